@@ -1,0 +1,20 @@
+// Reg: reads a named value of the system registry. On Windows that is the
+// real registry; elsewhere it is the registry of the Wine prefix that the
+// game would run in.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace Reg {
+
+enum class RootKey { LocalMachine };
+
+// The data of the value named exactly valueName (same case) under keyPath,
+// less its last byte (the terminating zero of text), in code page 1252.
+// Values are enumerated in order into a 255-character name buffer and a
+// 255-byte data buffer; the first value that does not fit ends the search.
+// A missing key, or no such value before that, gives empty text. Never fails.
+std::string GetRegValue(RootKey root, std::string_view keyPath, std::string_view valueName);
+
+} // namespace Reg

@@ -1,0 +1,41 @@
+// GetLines: names lines of a text file by a short text, the line list, and
+// returns them. A line list is entries separated by commas, each a single
+// 0-based line number ("7") or a range of two joined by "-" ("3-5"); its
+// numbers come in the order written, ranges ascending, repeats kept.
+//
+// A line ends at LF; a CR right before that LF belongs to the line end, and
+// any other CR stays in the line's text. The file is read afresh on every
+// call and nothing is kept. Every failure is a RuntimeError.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace GetLines {
+
+// How many line numbers the list denotes. Reads the ends of ranges as
+// numbers (error 13 when one is empty or no number, 6 when out of range or
+// when a range ends at 32767) but never the text of a single entry, which
+// counts one whatever it holds. More than 32767 numbers: error 6.
+std::int16_t LineListSize(std::string_view list);
+
+// The numbers of the list, in order. Range ends are checked in a first walk
+// over all entries, single entries only in a second. A list that denotes no
+// number: error 9.
+std::vector<std::int16_t> LineListNumbers(std::string_view list);
+
+// Entry k is the line of the k-th number of the list; the list has one entry
+// more than LineListSize(list), the last one empty. A line number equal to
+// the file's line count picks an empty line; below 0 or beyond it: error 9.
+// Missing file 53, empty file 62, more than 32767 lines 6, unreadable 70/75.
+std::vector<std::string> PickLines(const std::filesystem::path& file, std::string_view list);
+
+// The picked lines from the first non-empty one on, each followed by CR LF;
+// empty text when all are empty. A malformed range end fails before the file
+// is opened.
+std::string GetLinesText(const std::filesystem::path& file, std::string_view list);
+
+} // namespace GetLines
