@@ -1,0 +1,4 @@
+// Filled in with the line reader's benchmark.
+#include <benchmark/benchmark.h>
+
+BENCHMARK_MAIN();
