@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string_view>
 
 namespace CharFile {
@@ -41,5 +42,35 @@ inline constexpr std::array<ForcePower, 15> kForcePowers{{
 }};
 
 inline constexpr std::size_t kRowCount = kForcePowers.size();
+
+// One level a row, in row order: what loading hands the window and what
+// saving takes from its sliders.
+using Levels = std::array<int, kRowCount>;
+
+// Line 0 must begin with this, in any mix of capitals.
+inline constexpr std::string_view kVersion = "version 1";
+
+inline constexpr int kVersionLine = 0;
+inline constexpr int kHeadLineCount = 5; // lines 0 to 4 are carried over by a save
+inline constexpr int kMessageLine = 21;  // shown after a full load
+
+// The fixed texts of a saved file. An entry is kEntryBin, the bin number,
+// kEntryValue, the level and kEntryDecimals.
+inline constexpr std::string_view kForcePowersText = "forcepowers:";
+inline constexpr std::string_view kSpendableStarsText = "spendable stars: 0.000000";
+inline constexpr std::string_view kEntryBin = "bin: ";
+inline constexpr std::string_view kEntryValue = " value: ";
+inline constexpr std::string_view kEntryDecimals = ".000000";
+
+// Whether a fetched version text (line 0 and its line end) begins with
+// "version 1", capitals or not. Text shorter than nine characters fails.
+bool PassesVersionCheck(std::string_view versionText);
+
+// The level that a fetched entry text (the line followed by CR LF) holds: its
+// tenth character from the end, which is the eighth from the end of the
+// line, or its first character when the text is shorter than ten. Nothing
+// when that character is no decimal digit or the text is empty. Neither the
+// bin nor the row's range is checked here.
+std::optional<int> LevelOf(std::string_view fetched);
 
 } // namespace CharFile
