@@ -22,20 +22,24 @@ namespace GetLines {
 // counts one whatever it holds. More than 32767 numbers: error 6.
 std::int16_t LineListSize(std::string_view list);
 
-// The numbers of the list, in order. Range ends are checked in a first walk
-// over all entries, single entries only in a second. A list that denotes no
-// number: error 9.
+// The numbers of the list, in order. The first walk counts them exactly as
+// LineListSize does, with its failures (more than 32767 numbers included);
+// a list that denotes no number is then error 9; single entries are read
+// only in a second walk (13 or 6), after every range end.
 std::vector<std::int16_t> LineListNumbers(std::string_view list);
 
 // Entry k is the line of the k-th number of the list; the list has one entry
 // more than LineListSize(list), the last one empty. A line number equal to
 // the file's line count picks an empty line; below 0 or beyond it: error 9.
 // Missing file 53, empty file 62, more than 32767 lines 6, unreadable 70/75.
+// The file is read twice before the list is looked at, so a file failure
+// comes before any failure of the list.
 std::vector<std::string> PickLines(const std::filesystem::path& file, std::string_view list);
 
 // The picked lines from the first non-empty one on, each followed by CR LF;
-// empty text when all are empty. A malformed range end fails before the file
-// is opened.
+// empty text when all are empty. The list is sized before the file is
+// opened, so a malformed range end or more than 32767 numbers fail first. A
+// list of 32767 numbers overflows the join's 16-bit index: error 6.
 std::string GetLinesText(const std::filesystem::path& file, std::string_view list);
 
 } // namespace GetLines
