@@ -1,0 +1,208 @@
+#include "charfile/load.h"
+
+#include <gtest/gtest.h>
+
+#include "charfile/test_files.h"
+
+using namespace CharFile;
+using namespace CharFileTest;
+
+namespace {
+
+constexpr Levels kAllOne{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+
+TEST(LoadLevels, VersionLinePassesOrRejects)
+{
+    static const struct {
+        const char* line0;
+        bool passes;
+    } cases[] = {
+        {"version 1", true},
+        {"Version 1", true},
+        {"VERSION 1", true},
+        {"vErSiOn 1 and more", true},
+        {"version 12", true},
+        {"version 10", true},
+        {"version 1.5", true},
+        {"version 2", false},
+        {" version 1", false},
+        {"version", false},
+        {"version1", false},
+        {"", false},
+    };
+    TempFolder folder;
+    const auto file = folder / "a.mpc";
+    for (const auto& c : cases) {
+        auto lines = CharacterLines(kAllOne);
+        lines[0] = c.line0;
+        WriteBytes(file, Lines(lines));
+        const LoadResult result = LoadLevels(file);
+        EXPECT_EQ(result.accepted, c.passes) << '"' << c.line0 << '"';
+        EXPECT_EQ(result.reason, "") << '"' << c.line0 << '"';
+        if (c.passes) {
+            EXPECT_EQ(result.levels, kAllOne) << '"' << c.line0 << '"';
+        }
+    }
+}
+
+TEST(LoadLevels, UnreadableFileIsRejectedWithoutReason)
+{
+    TempFolder folder;
+    WriteBytes(folder / "empty.mpc", "");
+    for (const auto& file : {folder / "empty.mpc", folder / "missing.mpc", folder.path()}) {
+        const LoadResult result = LoadLevels(file);
+        EXPECT_FALSE(result.accepted) << file;
+        EXPECT_EQ(result.reason, "") << file;
+        EXPECT_FALSE(result.message) << file;
+    }
+}
+
+// Each stored text on line 7 (row 1, highest level 8), as it reads today.
+TEST(LoadLevels, LevelIsTheEighthCharacterFromTheLineEnd)
+{
+    static const struct {
+        const char* line7;
+        int level; // -1: row 1 holds no level
+    } cases[] = {
+        {"bin: 20 value: 8.000000", 8},
+        {"bin: 20 value: 12.000000", 2},
+        {"bin: 20 value: -1.000000", 1},
+        {"bin: 20 value: 3.00000000", 0},
+        {"bin: 25 value: 3.000000", 3},
+        {"bin: 99 value: 7.000000", 7},
+        {"5", 5},
+        {"1234567", 1},
+        {"12345678", 1},
+        {"bin: 20 value: 3.5", -1},
+        {"bin: 20 value: 0.000000 ", -1},
+        {"bin: 20 value: 9.000000", -1},
+        {"bin: 20 value: x.000000", -1},
+        {"", -1},
+        {" ", -1},
+    };
+    TempFolder folder;
+    const auto file = folder / "a.mpc";
+    for (const auto& c : cases) {
+        auto lines = CharacterLines(kAllOne);
+        lines[7] = c.line7;
+        for (const char* eol : {"\n", "\r\n"}) {
+            WriteBytes(file, Lines(lines, eol));
+            const LoadResult result = LoadLevels(file);
+            const bool crlf = eol[0] == '\r';
+            if (c.level < 0) {
+                EXPECT_FALSE(result.accepted) << '"' << c.line7 << '"' << crlf;
+                EXPECT_EQ(result.reason, "Force Level (line 8) holds no level from 0 to 8.")
+                    << '"' << c.line7 << '"' << crlf;
+            } else {
+                Levels expected = kAllOne;
+                expected[0] = c.level;
+                ASSERT_TRUE(result.accepted) << '"' << c.line7 << '"' << crlf;
+                EXPECT_EQ(result.levels, expected) << '"' << c.line7 << '"' << crlf;
+            }
+        }
+    }
+}
+
+// A bad row anywhere rejects the file, naming the row, its line counted from
+// 1 and its range.
+TEST(LoadLevels, BadRowNamesItself)
+{
+    static const struct {
+        std::size_t row; // 0-based
+        const char* text;
+        const char* reason;
+    } cases[] = {
+        {1, "bin: 21 value: 5.000000", "Force Jump (line 9) holds no level from 0 to 4."},
+        {0, "bin: 20 value: 9.000000", "Force Level (line 8) holds no level from 0 to 8."},
+        {2, "bin: 22 value: 3.5", "Force Speed (line 10) holds no level from 0 to 4."},
+        {14, "", "Force Deadlysight (line 22) holds no level from 0 to 4."},
+        {14, "bin: 34 value: 4.000000 ", "Force Deadlysight (line 22) holds no level from 0 to 4."},
+    };
+    TempFolder folder;
+    const auto file = folder / "a.mpc";
+    for (const auto& c : cases) {
+        auto lines = CharacterLines(kAllOne);
+        lines[7 + c.row] = c.text;
+        WriteBytes(file, Lines(lines));
+        const LoadResult result = LoadLevels(file);
+        EXPECT_FALSE(result.accepted) << c.row << " " << c.text;
+        EXPECT_EQ(result.reason, c.reason) << c.row << " " << c.text;
+        EXPECT_FALSE(result.message) << c.row << " " << c.text;
+    }
+}
+
+TEST(LoadLevels, ShortFileFailsAtItsFirstMissingRow)
+{
+    static const struct {
+        std::size_t lineCount;
+        const char* reason;
+    } cases[] = {
+        {15, "Force Absorb (line 16) holds no level from 0 to 4."}, // ends at line 14
+        {8, "Force Jump (line 9) holds no level from 0 to 4."},
+        {3, "Force Level (line 8) holds no level from 0 to 8."}, // line 7 lies far past the end
+        {1, "Force Level (line 8) holds no level from 0 to 8."},
+        {21, "Force Deadlysight (line 22) holds no level from 0 to 4."},
+    };
+    TempFolder folder;
+    const auto file = folder / "a.mpc";
+    for (const auto& c : cases) {
+        auto lines = CharacterLines(kAllOne);
+        lines.resize(c.lineCount);
+        WriteBytes(file, Lines(lines));
+        const LoadResult result = LoadLevels(file);
+        EXPECT_FALSE(result.accepted) << c.lineCount << " lines";
+        EXPECT_EQ(result.reason, c.reason) << c.lineCount << " lines";
+    }
+}
+
+TEST(LoadLevels, MessageIsLine21AsFetched)
+{
+    TempFolder folder;
+    const auto file = folder / "a.mpc";
+    auto lines = CharacterLines(kAllOne);
+    lines[21] = "bin:\r34 value: 1.000000"; // a lone CR is part of the text
+    for (int extra = 0; extra < 10; ++extra)
+        lines.push_back("line " + std::to_string(23 + extra));
+    for (const char* eol : {"\n", "\r\n"}) {
+        WriteBytes(file, Lines(lines, eol));
+        const LoadResult result = LoadLevels(file);
+        ASSERT_TRUE(result.accepted);
+        EXPECT_EQ(result.levels, kAllOne);
+        ASSERT_TRUE(result.message);
+        EXPECT_EQ(*result.message, "bin:\r34 value: 1.000000\r\n");
+    }
+}
+
+TEST(LoadLevels, FixturesLoadTheirLevels)
+{
+    TempFolder folder;
+    for (const char* name : {"kyle-lf.mpc", "kyle-crlf.mpc"}) {
+        const auto file = folder / name;
+        WriteBytes(file, Fixture(name));
+        const LoadResult result = LoadLevels(file);
+        ASSERT_TRUE(result.accepted) << name;
+        EXPECT_EQ(result.levels, kKyleLevels) << name;
+        EXPECT_EQ(result.message, "bin: 34 value: 0.000000\r\n") << name;
+        EXPECT_EQ(result.reason, "") << name;
+    }
+}
+
+TEST(LoadLevels, SecondFileReplacesTheFirstsLevels)
+{
+    TempFolder folder;
+    WriteBytes(folder / "kyle.mpc", Fixture("kyle-lf.mpc"));
+    WriteBytes(folder / "ones.mpc", Lines(CharacterLines(kAllOne)));
+    EXPECT_EQ(LoadLevels(folder / "kyle.mpc").levels, kKyleLevels);
+    EXPECT_EQ(LoadLevels(folder / "ones.mpc").levels, kAllOne);
+}
+
+TEST(InvalidFilePromptText, AddsTheReasonAfterACr)
+{
+    EXPECT_EQ(InvalidFilePromptText(""), "Invalid MPC File. Please open another.");
+    EXPECT_EQ(InvalidFilePromptText(RowReason(kForcePowers[1])),
+        "Invalid MPC File. Please open another.\rForce Jump (line 9) holds no level from 0 to 4.");
+    EXPECT_EQ(kInvalidFileTitle, "INVALID FILE DETECTED!");
+    EXPECT_EQ(kInvalidFileStyle, 16);
+}
+
+} // namespace

@@ -1,0 +1,482 @@
+#include "charfile/save.h"
+
+#include <csignal>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "charfile/compose.h"
+#include "charfile/load.h"
+#include "charfile/test_files.h"
+#include "linesel/get_lines.h"
+#include "runtime/error.h"
+
+using namespace CharFile;
+using namespace CharFileTest;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kWeirdchar = "\n";
+constexpr Levels kZero{};
+
+// What the save button does once the file has been accepted: compose from
+// the file as it is now and write.
+void Save(const fs::path& file, const Levels& levels)
+{
+    SaveString(file, ComposeText(file, levels, kWeirdchar));
+}
+
+// The prompt the window would show for saving file, or "" for none.
+std::string SavePrompt(const fs::path& file, const Levels& levels)
+{
+    if (const auto refusal = SaveRefusal(file))
+        return *refusal;
+    try {
+        Save(file, levels);
+    } catch (const RuntimeError& e) {
+        return SaveErrorPrompt(e.number());
+    }
+    return "";
+}
+
+std::string Entries(const Levels& levels)
+{
+    std::string text;
+    for (std::size_t i = 0; i < kRowCount; ++i)
+        text += "bin: " + std::to_string(20 + i) + " value: " + std::to_string(levels[i]) + ".000000\n";
+    return text;
+}
+
+fs::perms Mode(const fs::path& file) { return fs::status(file).permissions(); }
+
+std::size_t OpenFileCount()
+{
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), {}));
+}
+
+TEST(Save, WorkedExampleByteForByte)
+{
+    TempFolder folder;
+    const auto file = folder / "a.mpc";
+    auto lines = CharacterLines(kZero);
+    lines[0] = "version 1 T0";
+    lines[1] = "T1";
+    lines[2] = "T2";
+    lines[3] = "T3";
+    lines[4] = "T4";
+    WriteBytes(file, Lines(lines));
+    Levels levels{};
+    levels[0] = 8;
+    ASSERT_EQ(SavePrompt(file, levels), "");
+    EXPECT_EQ(ReadBytes(file),
+        "version 1 T0\r\nT1\r\nT2\r\nT3\nT4\r\n\nforcepowers:\n"
+        "bin: 20 value: 8.000000\nbin: 21 value: 0.000000\nbin: 22 value: 0.000000\n"
+        "bin: 23 value: 0.000000\nbin: 24 value: 0.000000\nbin: 25 value: 0.000000\n"
+        "bin: 26 value: 0.000000\nbin: 27 value: 0.000000\nbin: 28 value: 0.000000\n"
+        "bin: 29 value: 0.000000\nbin: 30 value: 0.000000\nbin: 31 value: 0.000000\n"
+        "bin: 32 value: 0.000000\nbin: 33 value: 0.000000\nbin: 34 value: 0.000000\n"
+        "spendable stars: 0.000000\r\n");
+}
+
+TEST(Compose, PartsAsTheWindowJoinsThem)
+{
+    TempFolder folder;
+    const auto file = folder / "a.mpc";
+    WriteBytes(file, Fixture("kyle-crlf.mpc"));
+    EXPECT_EQ(GetTopPart(file, kWeirdchar),
+        "version 1\r\nmodel: ky.3do\r\nsoundclass: ky.snd\r\nsidemat: sabergreen0.mat\n"
+        "tipmat: sabergreen1.mat\r\n\nforcepowers:\n");
+    EXPECT_EQ(GetFPLevs(kKyleLevels, kWeirdchar), Entries(kKyleLevels));
+    EXPECT_EQ(ComposeText(file, kKyleLevels, kWeirdchar),
+        GetTopPart(file, kWeirdchar) + Entries(kKyleLevels) + "spendable stars: 0.000000");
+    // Every line end of the entries and the fixed lines is w.
+    EXPECT_EQ(GetFPLevs(kZero, "|").substr(0, 24), "bin: 20 value: 0.000000|");
+    EXPECT_EQ(GetTopPart(folder / "missing.mpc", "|"), "||||||forcepowers:|");
+}
+
+TEST(Save, EditorWrittenFileSavesToTheSameBytes)
+{
+    TempFolder folder;
+    for (const char* name : {"kyle-lf.mpc", "kyle-crlf.mpc"}) {
+        const auto file = folder / name;
+        WriteBytes(file, Fixture(name));
+        ASSERT_EQ(SavePrompt(file, LoadLevels(file).levels), "") << name;
+        const std::string first = ReadBytes(file);
+        const LoadResult reloaded = LoadLevels(file);
+        ASSERT_TRUE(reloaded.accepted) << name;
+        EXPECT_EQ(reloaded.levels, kKyleLevels) << name;
+        ASSERT_EQ(SavePrompt(file, reloaded.levels), "") << name;
+        EXPECT_EQ(ReadBytes(file), first) << name;
+    }
+}
+
+TEST(Save, MovingForce3ChangesOnlyLine9)
+{
+    TempFolder folder;
+    const auto file = folder / "a.mpc";
+    WriteBytes(file, Fixture("kyle-lf.mpc"));
+    ASSERT_EQ(SavePrompt(file, kKyleLevels), "");
+    const std::string before = ReadBytes(file);
+    Levels levels = LoadLevels(file).levels;
+    levels[2] = 2;
+    ASSERT_EQ(SavePrompt(file, levels), "");
+    std::string expected = before;
+    const std::string old = "bin: 22 value: 1.000000\n";
+    expected.replace(expected.find(old), old.size(), "bin: 22 value: 2.000000\n");
+    EXPECT_EQ(ReadBytes(file), expected);
+    EXPECT_EQ(GetLines::GetLinesText(file, "9"), "bin: 22 value: 2.000000\r\n");
+}
+
+TEST(Save, LongFileSavedAs23Lines)
+{
+    TempFolder folder;
+    const auto file = folder / "a.mpc";
+    auto lines = CharacterLines(kKyleLevels);
+    lines[5] = "line five";
+    lines[6] = "line six";
+    lines[22] = "spendable stars: 7.000000";
+    for (int extra = 23; extra < 30; ++extra)
+        lines.push_back("line " + std::to_string(extra));
+    WriteBytes(file, Lines(lines));
+    ASSERT_EQ(SavePrompt(file, kKyleLevels), "");
+    const std::string saved = ReadBytes(file);
+    EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), 23);
+    EXPECT_EQ(saved,
+        "version 1\r\nmodel: ky.3do\r\nsoundclass: ky.snd\r\nsidemat: sabergreen0.mat\n"
+        "tipmat: sabergreen1.mat\r\n\nforcepowers:\n"
+            + Entries(kKyleLevels) + "spendable stars: 0.000000\r\n");
+}
+
+// Head lines as they stand on disk, and what each becomes in the saved file.
+TEST(Save, HeadLinesKeepTheirBytes)
+{
+    static const struct {
+        const char* name;
+        std::string file;
+        std::string savedHead;
+    } cases[] = {
+        {"CR LF line 3", "version 1\r\na\r\nb\r\nc\r\nd\r\n",
+            "version 1\r\na\r\nb\r\nc\nd\r\n"},
+        {"empty line 2", "version 1\na\n\nc\nd\n", "version 1\r\na\r\n\nc\nd\r\n"},
+        {"empty lines 1 to 4", "version 1\n\n\n\n\n", "version 1\r\n\n\n\n\n"},
+        {"lone CRs inside", "version 1\ra\nb\rb\n\rc\nd\r\re\nf\r\rg\n",
+            "version 1\ra\r\nb\rb\r\n\rc\r\nd\r\re\nf\r\rg\r\n"},
+        {"a CR before a CR LF", "version 1\r\r\na\r\r\nb\nc\nd\r\r\n",
+            "version 1\r\r\na\r\r\nb\r\nc\nd\r\r\n"},
+        {"no final line end", "version 1\na\nb\nc\nd", "version 1\r\na\r\nb\r\nc\nd\r\n"},
+        {"three lines", "version 1\na\nb\n", "version 1\r\na\r\nb\r\n\n\n"},
+        {"one line", "version 1", "version 1\r\n\n\n\n\n"},
+    };
+    TempFolder folder;
+    const auto file = folder / "a.mpc";
+    for (const auto& c : cases) {
+        WriteBytes(file, c.file);
+        ASSERT_EQ(SavePrompt(file, kKyleLevels), "") << c.name;
+        EXPECT_EQ(ReadBytes(file),
+            c.savedHead + "\nforcepowers:\n" + Entries(kKyleLevels) + "spendable stars: 0.000000\r\n")
+            << c.name;
+    }
+}
+
+TEST(Save, EveryByteButLfSurvivesInTheHeadLines)
+{
+    std::array<std::string, 5> head{"version 1 ", "1", "2", "3", "4"};
+    for (int b = 0; b < 256; ++b) {
+        if (b != '\n')
+            head[static_cast<std::size_t>(b % 5)] += static_cast<char>(b);
+    }
+    for (auto& line : head)
+        line += '.'; // so that no line ends in a CR, which would belong to its line end
+    TempFolder folder;
+    const auto file = folder / "a.mpc";
+    auto lines = CharacterLines(kKyleLevels);
+    std::copy(head.begin(), head.end(), lines.begin());
+    WriteBytes(file, Lines(lines, "\r\n"));
+    ASSERT_EQ(SavePrompt(file, kKyleLevels), "");
+    EXPECT_EQ(ReadBytes(file),
+        head[0] + "\r\n" + head[1] + "\r\n" + head[2] + "\r\n" + head[3] + "\n" + head[4]
+            + "\r\n\nforcepowers:\n" + Entries(kKyleLevels) + "spendable stars: 0.000000\r\n");
+    for (std::size_t k = 0; k < head.size(); ++k)
+        EXPECT_EQ(GetLines::GetLinesText(file, std::to_string(k)), head[k] + "\r\n") << "line " << k;
+}
+
+TEST(Save, FixturesKeepTheirHeadAndHoldTheLevels)
+{
+    TempFolder folder;
+    const Levels levels{8, 4, 3, 2, 1, 0, 1, 2, 3, 4, 0, 1, 2, 3, 4};
+    for (const char* name : {"kyle-lf.mpc", "kyle-crlf.mpc"}) {
+        const auto file = folder / name;
+        WriteBytes(file, Fixture(name));
+        ASSERT_EQ(SavePrompt(file, levels), "") << name;
+        EXPECT_EQ(GetLines::GetLinesText(file, "0-4"),
+            "version 1\r\nmodel: ky.3do\r\nsoundclass: ky.snd\r\nsidemat: sabergreen0.mat\r\n"
+            "tipmat: sabergreen1.mat\r\n")
+            << name;
+        const LoadResult result = LoadLevels(file);
+        ASSERT_TRUE(result.accepted) << name;
+        EXPECT_EQ(result.levels, levels) << name;
+        EXPECT_EQ(GetLines::GetLinesText(file, "7"), "bin: 20 value: 8.000000\r\n") << name;
+    }
+}
+
+TEST(Save, ShrunkFileKeepsWhatItStillHas)
+{
+    TempFolder folder;
+    const auto file = folder / "a.mpc";
+    WriteBytes(file, Fixture("kyle-lf.mpc"));
+    ASSERT_TRUE(LoadLevels(file).accepted);
+    WriteBytes(file, "version 1\nmodel: ky.3do\nsoundclass: ky.snd\n");
+    ASSERT_EQ(SavePrompt(file, kKyleLevels), "");
+    EXPECT_EQ(ReadBytes(file),
+        "version 1\r\nmodel: ky.3do\r\nsoundclass: ky.snd\r\n\n\n\nforcepowers:\n"
+            + Entries(kKyleLevels) + "spendable stars: 0.000000\r\n");
+}
+
+TEST(Save, KeepsPermissionBits)
+{
+    static const fs::perms modes[] = {
+        fs::perms(0640), fs::perms(0600), fs::perms(0664), fs::perms(0755), fs::perms(0200)};
+    TempFolder folder;
+    const auto file = folder / "a.mpc";
+    for (const fs::perms mode : modes) {
+        fs::remove(file);
+        WriteBytes(file, Fixture("kyle-lf.mpc"));
+        fs::permissions(file, mode);
+        ASSERT_NO_THROW(SaveString(file, "version 1")) << std::oct << static_cast<int>(mode);
+        EXPECT_EQ(Mode(file), mode) << std::oct << static_cast<int>(mode);
+        fs::permissions(file, fs::perms(0600));
+        EXPECT_EQ(ReadBytes(file), "version 1\r\n");
+    }
+}
+
+TEST(Save, WritesThroughASymbolicLink)
+{
+    TempFolder folder;
+    fs::create_directory(folder / "real");
+    const auto target = folder / "real" / "a.mpc";
+    WriteBytes(target, Fixture("kyle-lf.mpc"));
+    fs::permissions(target, fs::perms(0640));
+    fs::create_symlink("real/a.mpc", folder / "relative.mpc");
+    fs::create_symlink(folder / "relative.mpc", folder / "chain.mpc");
+    Levels levels = kKyleLevels;
+    for (const char* link : {"relative.mpc", "chain.mpc"}) {
+        levels[0] += 1;
+        ASSERT_EQ(SavePrompt(folder / link, levels), "") << link;
+        EXPECT_TRUE(fs::is_symlink(folder / link)) << link;
+        EXPECT_EQ(LoadLevels(target).levels, levels) << link;
+        EXPECT_EQ(Mode(target), fs::perms(0640)) << link;
+    }
+    EXPECT_EQ(fs::read_symlink(folder / "relative.mpc"), "real/a.mpc");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder / "real"), {}), 1);
+}
+
+TEST(SaveErrorPrompt, PrefixDependsOnTheNumber)
+{
+    static const struct {
+        int number;
+        const char* prompt;
+    } cases[] = {
+        {Err::FileAlreadyOpen, "Error - File already open"},
+        {Err::PathNotFound, "Error - Path not found"},
+        {Err::PermissionDenied, "Unknown Error - Permission denied"},
+        {Err::DiskFull, "Unknown Error - Disk full"},
+        {Err::FileNotFound, "Unknown Error - File not found"},
+        {Err::DeviceIO, "Unknown Error - Device I/O error"},
+        {Err::PathFileAccess, "Unknown Error - Path/File access error"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SaveErrorPrompt(c.number), c.prompt) << c.number;
+    EXPECT_EQ(kSaveErrorTitle, "Error Saving");
+    EXPECT_EQ(kSaveErrorStyle, 48);
+}
+
+TEST(SaveFailure, RemovedFolder)
+{
+    TempFolder folder;
+    fs::create_directory(folder / "player");
+    const auto file = folder / "player" / "a.mpc";
+    WriteBytes(file, Fixture("kyle-lf.mpc"));
+    ASSERT_TRUE(LoadLevels(file).accepted);
+    fs::remove_all(folder / "player");
+    EXPECT_EQ(SavePrompt(file, kKyleLevels), "Error - Path not found");
+    try {
+        SaveString(file, "version 1");
+        ADD_FAILURE() << "saved into a missing folder";
+    } catch (const RuntimeError& e) {
+        EXPECT_EQ(e.number(), Err::PathNotFound);
+    }
+    EXPECT_FALSE(fs::exists(folder / "player"));
+}
+
+TEST(SaveFailure, ReadOnlyFileIsNeverReplaced)
+{
+    TempFolder folder;
+    const auto file = folder / "a.mpc";
+    const std::string bytes = Fixture("kyle-crlf.mpc");
+    for (const fs::perms mode : {fs::perms(0444), fs::perms(0400), fs::perms(0)}) {
+        WriteBytes(file, bytes);
+        fs::permissions(file, mode);
+        // Only root may still read a file of mode 0.
+        if (::geteuid() == 0 || mode != fs::perms(0)) {
+            EXPECT_EQ(SavePrompt(file, kZero), "Unknown Error - Permission denied")
+                << std::oct << static_cast<int>(mode);
+        }
+        EXPECT_THROW(SaveString(file, "version 1"), RuntimeError);
+        EXPECT_EQ(Mode(file), mode) << std::oct << static_cast<int>(mode);
+        fs::permissions(file, fs::perms(0600));
+        EXPECT_EQ(ReadBytes(file), bytes) << std::oct << static_cast<int>(mode);
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), {}), 1);
+}
+
+// A write that stops part-way: a child process saves under a file-size limit
+// smaller than the text and reports the error number through a pipe.
+TEST(SaveFailure, WriteCutShortUnderAFileSizeLimit)
+{
+    TempFolder folder;
+    const auto file = folder / "a.mpc";
+    const std::string bytes = Fixture("kyle-lf.mpc");
+    WriteBytes(file, bytes);
+    const std::string text = ComposeText(file, kZero, kWeirdchar);
+    ASSERT_GT(text.size(), 300u);
+
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        ::close(fds[0]);
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{200, 200};
+        int number = 0;
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+            number = -1;
+        } else {
+            try {
+                SaveString(file, text);
+            } catch (const RuntimeError& e) {
+                number = e.number();
+            }
+        }
+        const ssize_t n = ::write(fds[1], &number, sizeof number);
+        ::_exit(n == sizeof number ? 0 : 1);
+    }
+    ::close(fds[1]);
+    int number = -2;
+    const ssize_t n = ::read(fds[0], &number, sizeof number);
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_EQ(n, static_cast<ssize_t>(sizeof number));
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(number, Err::DiskFull);
+    EXPECT_EQ(SaveErrorPrompt(number), "Unknown Error - Disk full");
+    EXPECT_EQ(ReadBytes(file), bytes);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), {}), 1);
+
+    // Without the limit the same save goes through.
+    ASSERT_NO_THROW(SaveString(file, text));
+    EXPECT_EQ(ReadBytes(file), text + "\r\n");
+}
+
+class Mount {
+public:
+    explicit Mount(const fs::path& at)
+        : m_at(at)
+    {
+        m_mounted = ::mount("tmpfs", at.c_str(), "tmpfs", 0, "size=64k") == 0;
+    }
+    ~Mount()
+    {
+        if (m_mounted)
+            ::umount2(m_at.c_str(), MNT_DETACH);
+    }
+    Mount(const Mount&) = delete;
+    Mount& operator=(const Mount&) = delete;
+    bool mounted() const { return m_mounted; }
+
+private:
+    fs::path m_at;
+    bool m_mounted = false;
+};
+
+TEST(SaveFailure, FullFileSystem)
+{
+    TempFolder folder;
+    const Mount mount(folder.path());
+    if (!mount.mounted())
+        GTEST_SKIP() << "mounting a tmpfs is not allowed here";
+    const auto file = folder / "a.mpc";
+    const std::string bytes = Fixture("kyle-crlf.mpc");
+    WriteBytes(file, bytes);
+    {
+        std::ofstream filler(folder / "filler", std::ios::binary);
+        const std::string block(4096, 'x');
+        for (int i = 0; i < 64 && filler.good(); ++i)
+            filler.write(block.data(), static_cast<std::streamsize>(block.size())).flush();
+    }
+    EXPECT_EQ(SavePrompt(file, kZero), "Unknown Error - Disk full");
+    EXPECT_EQ(ReadBytes(file), bytes);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), {}), 2);
+
+    fs::remove(folder / "filler");
+    EXPECT_EQ(SavePrompt(file, kZero), "");
+    EXPECT_EQ(LoadLevels(file).levels, kZero);
+}
+
+TEST(SaveFailure, FileDeletedAfterLoadingIsNotRecreated)
+{
+    TempFolder folder;
+    const auto file = folder / "a.mpc";
+    WriteBytes(file, Fixture("kyle-lf.mpc"));
+    ASSERT_TRUE(LoadLevels(file).accepted);
+    fs::remove(file);
+    EXPECT_EQ(SavePrompt(file, kKyleLevels), "Error - File not found");
+    EXPECT_FALSE(fs::exists(file));
+
+    WriteBytes(file, Fixture("kyle-lf.mpc"));
+    EXPECT_EQ(SavePrompt(file, kKyleLevels), "");
+    EXPECT_EQ(LoadLevels(file).levels, kKyleLevels);
+}
+
+TEST(SaveFailure, FileNoLongerACharacterFile)
+{
+    static const char* const changed[] = {"version 2\nmodel: ky.3do\n", "", "\n\n\n", "versio"};
+    TempFolder folder;
+    const auto file = folder / "a.mpc";
+    for (const char* bytes : changed) {
+        WriteBytes(file, Fixture("kyle-lf.mpc"));
+        ASSERT_TRUE(LoadLevels(file).accepted);
+        WriteBytes(file, bytes);
+        EXPECT_EQ(SavePrompt(file, kKyleLevels), "Error - Invalid MPC File") << '"' << bytes << '"';
+        EXPECT_EQ(ReadBytes(file), bytes);
+    }
+    WriteBytes(file, "VERSION 1 again\n");
+    EXPECT_EQ(SavePrompt(file, kKyleLevels), "");
+    EXPECT_EQ(GetLines::GetLinesText(file, "0"), "VERSION 1 again\r\n");
+}
+
+TEST(SaveFailure, LeavesNothingOpenAndTheNextSaveWorks)
+{
+    TempFolder folder;
+    const auto file = folder / "a.mpc";
+    WriteBytes(file, Fixture("kyle-lf.mpc"));
+    const std::size_t open = OpenFileCount();
+    fs::permissions(file, fs::perms(0444));
+    for (int attempt = 0; attempt < 3; ++attempt)
+        EXPECT_EQ(SavePrompt(file, kZero), "Unknown Error - Permission denied");
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        EXPECT_THROW(SaveString(folder / "gone" / "a.mpc", "version 1"), RuntimeError);
+    }
+    EXPECT_EQ(OpenFileCount(), open);
+    fs::permissions(file, fs::perms(0644));
+    EXPECT_EQ(SavePrompt(file, kZero), "");
+    EXPECT_EQ(LoadLevels(file).levels, kZero);
+    EXPECT_EQ(OpenFileCount(), open);
+}
+
+} // namespace
