@@ -27,6 +27,7 @@ std::string GetTopPart(const std::filesystem::path& file, std::string_view w);
 std::string GetFPLevs(const Levels& levels, std::string_view w);
 
 // GetTopPart, GetFPLevs and "spendable stars: 0.000000", joined.
-std::string ComposeText(const std::filesystem::path& file, const Levels& levels, std::string_view w);
+std::string ComposeText(
+    const std::filesystem::path& file, const Levels& levels, std::string_view w);
 
 } // namespace CharFile

@@ -19,8 +19,9 @@ namespace {
 
 constexpr int kMaxLinkHops = 40;
 
-// The file that writing through path reaches. QSaveFile would put its new
-// file in place of the link itself.
+// The file that writing through path reaches. The read-only check, the
+// permission bits and the error numbers are all about that file, and the
+// link is never what gets replaced, whatever QSaveFile does with links.
 fs::path FollowLinks(fs::path path)
 {
     for (int hop = 0; hop < kMaxLinkHops; ++hop) {
@@ -43,9 +44,15 @@ QFileDevice::Permissions ToQtPermissions(fs::perms p)
         P from;
         Q::Permission to;
     } bits[] = {
-        {P::owner_read, Q::ReadOwner}, {P::owner_write, Q::WriteOwner}, {P::owner_exec, Q::ExeOwner},
-        {P::group_read, Q::ReadGroup}, {P::group_write, Q::WriteGroup}, {P::group_exec, Q::ExeGroup},
-        {P::others_read, Q::ReadOther}, {P::others_write, Q::WriteOther}, {P::others_exec, Q::ExeOther},
+        { P::owner_read, Q::ReadOwner },
+        { P::owner_write, Q::WriteOwner },
+        { P::owner_exec, Q::ExeOwner },
+        { P::group_read, Q::ReadGroup },
+        { P::group_write, Q::WriteGroup },
+        { P::group_exec, Q::ExeGroup },
+        { P::others_read, Q::ReadOther },
+        { P::others_write, Q::WriteOther },
+        { P::others_exec, Q::ExeOther },
     };
     QFileDevice::Permissions result;
     for (const auto& b : bits) {
@@ -57,7 +64,10 @@ QFileDevice::Permissions ToQtPermissions(fs::perms p)
 
 // errno after a failed call, or fallback when the call failed without
 // setting it (QSaveFile reports a short write as success).
-int ErrnoOr(int fallback) { return errno != 0 ? errno : fallback; }
+int ErrnoOr(int fallback)
+{
+    return errno != 0 ? errno : fallback;
+}
 
 } // namespace
 
@@ -70,7 +80,11 @@ void SaveString(const fs::path& filename, std::string_view textToSave)
     const bool exists = !ec && fs::exists(status);
     if (ec && ec.value() != ENOENT)
         throw SystemError(ec.value(), target);
-    if (exists && (status.permissions() & (fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write)) == fs::perms::none)
+    // The system lets root replace a file of mode 0444; this program never
+    // does, as it never writes a read-only file on Windows.
+    constexpr fs::perms anyWrite
+        = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    if (exists && (status.permissions() & anyWrite) == fs::perms::none)
         throw RuntimeError(Err::PermissionDenied);
 
     std::string data(textToSave);
@@ -92,7 +106,8 @@ void SaveString(const fs::path& filename, std::string_view textToSave)
     if (exists && !out.setPermissions(ToQtPermissions(status.permissions())))
         fail(ErrnoOr(EACCES));
     errno = 0;
-    if (out.write(data.data(), static_cast<qint64>(data.size())) != static_cast<qint64>(data.size()))
+    if (out.write(data.data(), static_cast<qint64>(data.size()))
+        != static_cast<qint64>(data.size()))
         fail(ErrnoOr(ENOSPC));
     errno = 0;
     if (!out.flush())
@@ -105,7 +120,8 @@ void SaveString(const fs::path& filename, std::string_view textToSave)
 std::string SaveErrorPrompt(int number)
 {
     const bool known = number == Err::FileAlreadyOpen || number == Err::PathNotFound;
-    return std::string(known ? "Error - " : "Unknown Error - ") + std::string(ErrorDescription(number));
+    return std::string(known ? "Error - " : "Unknown Error - ")
+        + std::string(ErrorDescription(number));
 }
 
 std::optional<std::string> SaveRefusal(const fs::path& file)

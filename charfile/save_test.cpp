@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kWeirdchar = "\n";
-constexpr Levels kZero{};
+constexpr Levels kZero {};
 
 // What the save button does once the file has been accepted: compose from
 // the file as it is now and write.
@@ -47,11 +47,15 @@ std::string Entries(const Levels& levels)
 {
     std::string text;
     for (std::size_t i = 0; i < kRowCount; ++i)
-        text += "bin: " + std::to_string(20 + i) + " value: " + std::to_string(levels[i]) + ".000000\n";
+        text += "bin: " + std::to_string(20 + i) + " value: " + std::to_string(levels[i])
+            + ".000000\n";
     return text;
 }
 
-fs::perms Mode(const fs::path& file) { return fs::status(file).permissions(); }
+fs::perms Mode(const fs::path& file)
+{
+    return fs::status(file).permissions();
+}
 
 std::size_t OpenFileCount()
 {
@@ -69,7 +73,7 @@ TEST(Save, WorkedExampleByteForByte)
     lines[3] = "T3";
     lines[4] = "T4";
     WriteBytes(file, Lines(lines));
-    Levels levels{};
+    Levels levels {};
     levels[0] = 8;
     ASSERT_EQ(SavePrompt(file, levels), "");
     EXPECT_EQ(ReadBytes(file),
@@ -101,7 +105,7 @@ TEST(Compose, PartsAsTheWindowJoinsThem)
 TEST(Save, EditorWrittenFileSavesToTheSameBytes)
 {
     TempFolder folder;
-    for (const char* name : {"kyle-lf.mpc", "kyle-crlf.mpc"}) {
+    for (const char* name : { "kyle-lf.mpc", "kyle-crlf.mpc" }) {
         const auto file = folder / name;
         WriteBytes(file, Fixture(name));
         ASSERT_EQ(SavePrompt(file, LoadLevels(file).levels), "") << name;
@@ -159,17 +163,16 @@ TEST(Save, HeadLinesKeepTheirBytes)
         std::string file;
         std::string savedHead;
     } cases[] = {
-        {"CR LF line 3", "version 1\r\na\r\nb\r\nc\r\nd\r\n",
-            "version 1\r\na\r\nb\r\nc\nd\r\n"},
-        {"empty line 2", "version 1\na\n\nc\nd\n", "version 1\r\na\r\n\nc\nd\r\n"},
-        {"empty lines 1 to 4", "version 1\n\n\n\n\n", "version 1\r\n\n\n\n\n"},
-        {"lone CRs inside", "version 1\ra\nb\rb\n\rc\nd\r\re\nf\r\rg\n",
-            "version 1\ra\r\nb\rb\r\n\rc\r\nd\r\re\nf\r\rg\r\n"},
-        {"a CR before a CR LF", "version 1\r\r\na\r\r\nb\nc\nd\r\r\n",
-            "version 1\r\r\na\r\r\nb\r\nc\nd\r\r\n"},
-        {"no final line end", "version 1\na\nb\nc\nd", "version 1\r\na\r\nb\r\nc\nd\r\n"},
-        {"three lines", "version 1\na\nb\n", "version 1\r\na\r\nb\r\n\n\n"},
-        {"one line", "version 1", "version 1\r\n\n\n\n\n"},
+        { "CR LF line 3", "version 1\r\na\r\nb\r\nc\r\nd\r\n", "version 1\r\na\r\nb\r\nc\nd\r\n" },
+        { "empty line 2", "version 1\na\n\nc\nd\n", "version 1\r\na\r\n\nc\nd\r\n" },
+        { "empty lines 1 to 4", "version 1\n\n\n\n\n", "version 1\r\n\n\n\n\n" },
+        { "lone CRs inside", "version 1\ra\nb\rb\n\rc\nd\r\re\nf\r\rg\n",
+            "version 1\ra\r\nb\rb\r\n\rc\r\nd\r\re\nf\r\rg\r\n" },
+        { "a CR before a CR LF", "version 1\r\r\na\r\r\nb\nc\nd\r\r\n",
+            "version 1\r\r\na\r\r\nb\r\nc\nd\r\r\n" },
+        { "no final line end", "version 1\na\nb\nc\nd", "version 1\r\na\r\nb\r\nc\nd\r\n" },
+        { "three lines", "version 1\na\nb\n", "version 1\r\na\r\nb\r\n\n\n" },
+        { "one line", "version 1", "version 1\r\n\n\n\n\n" },
     };
     TempFolder folder;
     const auto file = folder / "a.mpc";
@@ -177,14 +180,15 @@ TEST(Save, HeadLinesKeepTheirBytes)
         WriteBytes(file, c.file);
         ASSERT_EQ(SavePrompt(file, kKyleLevels), "") << c.name;
         EXPECT_EQ(ReadBytes(file),
-            c.savedHead + "\nforcepowers:\n" + Entries(kKyleLevels) + "spendable stars: 0.000000\r\n")
+            c.savedHead + "\nforcepowers:\n" + Entries(kKyleLevels)
+                + "spendable stars: 0.000000\r\n")
             << c.name;
     }
 }
 
 TEST(Save, EveryByteButLfSurvivesInTheHeadLines)
 {
-    std::array<std::string, 5> head{"version 1 ", "1", "2", "3", "4"};
+    std::array<std::string, 5> head { "version 1 ", "1", "2", "3", "4" };
     for (int b = 0; b < 256; ++b) {
         if (b != '\n')
             head[static_cast<std::size_t>(b % 5)] += static_cast<char>(b);
@@ -201,14 +205,15 @@ TEST(Save, EveryByteButLfSurvivesInTheHeadLines)
         head[0] + "\r\n" + head[1] + "\r\n" + head[2] + "\r\n" + head[3] + "\n" + head[4]
             + "\r\n\nforcepowers:\n" + Entries(kKyleLevels) + "spendable stars: 0.000000\r\n");
     for (std::size_t k = 0; k < head.size(); ++k)
-        EXPECT_EQ(GetLines::GetLinesText(file, std::to_string(k)), head[k] + "\r\n") << "line " << k;
+        EXPECT_EQ(GetLines::GetLinesText(file, std::to_string(k)), head[k] + "\r\n")
+            << "line " << k;
 }
 
 TEST(Save, FixturesKeepTheirHeadAndHoldTheLevels)
 {
     TempFolder folder;
-    const Levels levels{8, 4, 3, 2, 1, 0, 1, 2, 3, 4, 0, 1, 2, 3, 4};
-    for (const char* name : {"kyle-lf.mpc", "kyle-crlf.mpc"}) {
+    const Levels levels { 8, 4, 3, 2, 1, 0, 1, 2, 3, 4, 0, 1, 2, 3, 4 };
+    for (const char* name : { "kyle-lf.mpc", "kyle-crlf.mpc" }) {
         const auto file = folder / name;
         WriteBytes(file, Fixture(name));
         ASSERT_EQ(SavePrompt(file, levels), "") << name;
@@ -238,8 +243,8 @@ TEST(Save, ShrunkFileKeepsWhatItStillHas)
 
 TEST(Save, KeepsPermissionBits)
 {
-    static const fs::perms modes[] = {
-        fs::perms(0640), fs::perms(0600), fs::perms(0664), fs::perms(0755), fs::perms(0200)};
+    static const fs::perms modes[]
+        = { fs::perms(0640), fs::perms(0600), fs::perms(0664), fs::perms(0755), fs::perms(0200) };
     TempFolder folder;
     const auto file = folder / "a.mpc";
     for (const fs::perms mode : modes) {
@@ -263,7 +268,7 @@ TEST(Save, WritesThroughASymbolicLink)
     fs::create_symlink("real/a.mpc", folder / "relative.mpc");
     fs::create_symlink(folder / "relative.mpc", folder / "chain.mpc");
     Levels levels = kKyleLevels;
-    for (const char* link : {"relative.mpc", "chain.mpc"}) {
+    for (const char* link : { "relative.mpc", "chain.mpc" }) {
         levels[0] += 1;
         ASSERT_EQ(SavePrompt(folder / link, levels), "") << link;
         EXPECT_TRUE(fs::is_symlink(folder / link)) << link;
@@ -274,19 +279,30 @@ TEST(Save, WritesThroughASymbolicLink)
     EXPECT_EQ(std::distance(fs::directory_iterator(folder / "real"), {}), 1);
 }
 
+// A link whose file is missing: the file is made where the link points and
+// the link is kept.
+TEST(Save, DanglingLinkGetsItsFile)
+{
+    TempFolder folder;
+    fs::create_symlink("target.mpc", folder / "link.mpc");
+    ASSERT_NO_THROW(SaveString(folder / "link.mpc", "version 1"));
+    EXPECT_TRUE(fs::is_symlink(folder / "link.mpc"));
+    EXPECT_EQ(ReadBytes(folder / "target.mpc"), "version 1\r\n");
+}
+
 TEST(SaveErrorPrompt, PrefixDependsOnTheNumber)
 {
     static const struct {
         int number;
         const char* prompt;
     } cases[] = {
-        {Err::FileAlreadyOpen, "Error - File already open"},
-        {Err::PathNotFound, "Error - Path not found"},
-        {Err::PermissionDenied, "Unknown Error - Permission denied"},
-        {Err::DiskFull, "Unknown Error - Disk full"},
-        {Err::FileNotFound, "Unknown Error - File not found"},
-        {Err::DeviceIO, "Unknown Error - Device I/O error"},
-        {Err::PathFileAccess, "Unknown Error - Path/File access error"},
+        { Err::FileAlreadyOpen, "Error - File already open" },
+        { Err::PathNotFound, "Error - Path not found" },
+        { Err::PermissionDenied, "Unknown Error - Permission denied" },
+        { Err::DiskFull, "Unknown Error - Disk full" },
+        { Err::FileNotFound, "Unknown Error - File not found" },
+        { Err::DeviceIO, "Unknown Error - Device I/O error" },
+        { Err::PathFileAccess, "Unknown Error - Path/File access error" },
     };
     for (const auto& c : cases)
         EXPECT_EQ(SaveErrorPrompt(c.number), c.prompt) << c.number;
@@ -317,7 +333,7 @@ TEST(SaveFailure, ReadOnlyFileIsNeverReplaced)
     TempFolder folder;
     const auto file = folder / "a.mpc";
     const std::string bytes = Fixture("kyle-crlf.mpc");
-    for (const fs::perms mode : {fs::perms(0444), fs::perms(0400), fs::perms(0)}) {
+    for (const fs::perms mode : { fs::perms(0444), fs::perms(0400), fs::perms(0) }) {
         WriteBytes(file, bytes);
         fs::permissions(file, mode);
         // Only root may still read a file of mode 0.
@@ -351,7 +367,7 @@ TEST(SaveFailure, WriteCutShortUnderAFileSizeLimit)
     if (child == 0) {
         ::close(fds[0]);
         std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{200, 200};
+        const rlimit limit { 200, 200 };
         int number = 0;
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
             number = -1;
@@ -445,7 +461,7 @@ TEST(SaveFailure, FileDeletedAfterLoadingIsNotRecreated)
 
 TEST(SaveFailure, FileNoLongerACharacterFile)
 {
-    static const char* const changed[] = {"version 2\nmodel: ky.3do\n", "", "\n\n\n", "versio"};
+    static const char* const changed[] = { "version 2\nmodel: ky.3do\n", "", "\n\n\n", "versio" };
     TempFolder folder;
     const auto file = folder / "a.mpc";
     for (const char* bytes : changed) {
