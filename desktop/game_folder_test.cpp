@@ -1,0 +1,121 @@
+// The open dialog's starting folder: the game's Windows path mapped through
+// a prefix's drive links, on prefix folder trees made in temporary folders.
+#include "desktop/game_folder.h"
+
+#include <algorithm>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "desktop/reg.h"
+#include "desktop/test_env.h"
+#include "desktop/wine_prefix.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kKey = "Software\\LucasArts Entertainment Company\\JediKnight\\v1.0";
+
+std::string InstallPath()
+{
+    return Reg::GetRegValue(Reg::RootKey::LocalMachine, kKey, "Install Path");
+}
+
+class GameFolderTest : public ::testing::Test {
+protected:
+    TempDir home;
+    ScopedEnv homeEnv{"HOME", home.path()};
+    ScopedEnv prefixEnv{"WINEPREFIX", nullptr};
+    TempDir root;
+    fs::path prefix = root.path() / "pfx";
+};
+
+} // namespace
+
+TEST_F(GameFolderTest, MapsWindowsPathsThroughTheDriveLinks)
+{
+    MakePrefix(prefix);
+    const fs::path c = prefix / "drive_c";
+    fs::create_directories(c / "Games" / "Jedi Knight" / "player");
+    fs::create_directories(c / "Jeux" / "Académie" / "Player");
+    fs::create_directories(c / "GAMES2" / "jedi knight");
+    std::ofstream(c / "Games" / "readme.txt") << "x";
+    std::string zPath = "Z:" + fs::canonical(c).string();
+    std::replace(zPath.begin(), zPath.end(), '/', '\\');
+
+    const struct {
+        std::string windowsPath;
+        std::optional<fs::path> expected; // nullopt: no folder
+    } cases[] = {
+        {"C:\\Games\\Jedi Knight\\Player", c / "Games/Jedi Knight/player"},
+        {"c:\\GAMES\\jedi knight\\PLAYER", c / "Games/Jedi Knight/player"},
+        {"C:\\Games2\\Jedi Knight", c / "GAMES2/jedi knight"},
+        {"C:\\Games\\Jedi Knight\\Player\\", c / "Games/Jedi Knight/player"},
+        {"C:/Games/Jedi Knight/Player", c / "Games/Jedi Knight/player"},
+        {"C:\\Jeux\\Acad\xe9mie\\Player", c / "Jeux/Académie/Player"},
+        {"C:\\JEUX\\ACAD\xc9MIE\\player", c / "Jeux/Académie/Player"},
+        {"C:\\", c},
+        {zPath + "\\Games", c / "Games"},
+        {"C:\\Games\\Missing\\Player", std::nullopt},
+        {"C:\\Games\\readme.txt", std::nullopt},
+        {"D:\\Data", std::nullopt}, // no such drive
+        {"\\Player", std::nullopt},
+        {"", std::nullopt},
+        {"Player", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto got = Wine::HostFolder(prefix, c.windowsPath);
+        ASSERT_EQ(got.has_value(), c.expected.has_value()) << c.windowsPath;
+        if (got) {
+            EXPECT_EQ(*got, fs::canonical(*c.expected)) << c.windowsPath;
+        }
+    }
+}
+
+TEST_F(GameFolderTest, FindsTheRealPlayerFolderOfTheInstalledGame)
+{
+    MakePrefix(prefix, "main-win64"); // the whole system.reg that Wine wrote
+    const fs::path player = prefix / "drive_c" / "Games" / "Jedi Knight" / "Player";
+    fs::create_directories(player);
+    ScopedEnv wine("WINEPREFIX", prefix);
+
+    const std::string path = InstallPath();
+    EXPECT_EQ(path, "C:\\Games\\Jedi Knight");
+    EXPECT_EQ(Desktop::DialogFolder(path + "\\Player"), fs::canonical(player));
+}
+
+TEST_F(GameFolderTest, NonAsciiInstallPathBecomesUtf8Folder)
+{
+    MakePrefix(prefix, "nonascii-win64");
+    const fs::path player = prefix / "drive_c" / "Jeux" / "Académie" / "Player";
+    fs::create_directories(player);
+    ScopedEnv wine("WINEPREFIX", prefix);
+    EXPECT_EQ(Desktop::DialogFolder(InstallPath() + "\\Player"), fs::canonical(player));
+}
+
+TEST_F(GameFolderTest, UsesThePrefixWhereTheLookupFoundTheGame)
+{
+    // ~/.wine has the folder but not the key; the Proton prefix has both.
+    MakePrefix(home.path() / ".wine", "absent-win64");
+    fs::create_directories(home.path() / ".wine/drive_c/Games/Jedi Knight/Player");
+    const fs::path proton = home.path() / ".steam/steam/steamapps/compatdata/32380/pfx";
+    MakePrefix(proton, "only32-win64");
+    const fs::path player = proton / "drive_c/Games/Jedi Knight/Player";
+    fs::create_directories(player);
+
+    EXPECT_EQ(Desktop::DialogFolder(InstallPath() + "\\Player"), fs::canonical(player));
+}
+
+TEST_F(GameFolderTest, NoGameOrNoFolderStartsAtHome)
+{
+    MakePrefix(prefix, "absent-win64");
+    fs::create_directories(prefix / "drive_c/Games/Jedi Knight/Player");
+    ScopedEnv wine("WINEPREFIX", prefix);
+    const std::string path = InstallPath();
+    EXPECT_EQ(path, "");
+    EXPECT_EQ(Desktop::DialogFolder(path + "\\Player"), home.path());
+    EXPECT_EQ(Desktop::DialogFolder("C:\\Games\\Jedi Knight\\Missing"), home.path());
+    EXPECT_EQ(Desktop::DialogFolder("C:\\Games\\Jedi Knight\\Player"),
+              fs::canonical(prefix / "drive_c/Games/Jedi Knight/Player"));
+}

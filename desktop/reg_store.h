@@ -1,0 +1,50 @@
+// The lookup rule of Reg::GetRegValue over a registry store of three
+// operations: open a key for querying, enumerate its values by index, close
+// it. Each platform supplies the store (the real registry on Windows, a Wine
+// prefix's files elsewhere), and tests can read through any store.
+//
+// The codes are Windows' own: 0 success, 2 missing key, 234 a name or data
+// that does not fit the caller's buffers, 259 no value left at that index.
+// Nothing here uses Qt, so the Windows store builds with the cross compiler.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "desktop/reg.h"
+
+namespace Reg {
+
+inline constexpr long Success = 0;
+inline constexpr long FileNotFound = 2;
+inline constexpr long MoreData = 234;
+inline constexpr long NoMoreItems = 259;
+
+// Both enumeration buffers hold 255: characters for the name (with its
+// terminating zero), bytes for the data.
+inline constexpr std::uint32_t BufferSize = 255;
+
+class Store {
+public:
+    virtual ~Store() = default;
+
+    // Opens keyPath (code page 1252) under root for querying its values.
+    virtual long OpenKey(RootKey root, std::string_view keyPath) = 0;
+
+    // The value at index of the open key, as RegEnumValueA gives it. On entry
+    // nameLength and dataSize are the buffers' sizes; on success nameLength is
+    // the name's length without its zero and dataSize the data's size (for
+    // text, counting its zero), both in code page 1252.
+    virtual long EnumValue(std::uint32_t index, char* name, std::uint32_t& nameLength,
+                           unsigned char* data, std::uint32_t& dataSize) = 0;
+
+    // Closes the key that OpenKey opened.
+    virtual void CloseKey() = 0;
+};
+
+// GetRegValue's rule over store: the last value named exactly valueName before
+// the first enumeration call that fails, its data less the last byte.
+std::string GetRegValue(Store& store, RootKey root, std::string_view keyPath, std::string_view valueName);
+
+} // namespace Reg

@@ -1,0 +1,62 @@
+// The Wine prefix that the game would run in, and the registry store over
+// it. The prefixes are tried in a fixed order: WINEPREFIX, ~/.wine, then
+// Steam's Proton prefixes (steamapps/compatdata/*/pfx of each Steam folder
+// and of its other libraries); a lookup takes the first whose system.reg
+// holds the key, and that prefix is remembered so that the game's folder is
+// then mapped through the same prefix's drives.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "desktop/reg_store.h"
+#include "desktop/wine_registry.h"
+
+namespace Wine {
+
+// Prefixes in the order they are tried, read afresh from the environment.
+std::vector<std::filesystem::path> PrefixCandidates();
+
+// The prefix of the last lookup that found its key, else the first candidate.
+std::filesystem::path GamePrefix();
+
+// The values of keyPath (code page 1252) in the HKEY_LOCAL_MACHINE of prefix,
+// as a 32-bit program sees them: in a 64-bit prefix Software\X is first
+// Software\Wow6432Node\X, and the plain key only when that one is missing.
+std::optional<std::vector<WineRegistry::Value>> ReadMachineKey(const std::filesystem::path& prefix,
+                                                               std::string_view keyPath);
+
+// A value's data as RegEnumValueA gives it: see PrefixStore.
+std::string AnsiData(const WineRegistry::Value& value);
+
+// The store over the candidate prefixes. Names and data come back in code
+// page 1252 as RegEnumValueA gives them: the text types (1, 2, 7) are
+// converted from UTF-16 a character a byte, an odd last byte dropped, and
+// characters the code page lacks become "?"; other types are raw bytes.
+class PrefixStore : public Reg::Store {
+public:
+    explicit PrefixStore(std::vector<std::filesystem::path> candidates);
+
+    long OpenKey(Reg::RootKey root, std::string_view keyPath) override;
+    long EnumValue(std::uint32_t index, char* name, std::uint32_t& nameLength,
+                   unsigned char* data, std::uint32_t& dataSize) override;
+    void CloseKey() override;
+
+    // The prefix whose registry the last OpenKey opened.
+    const std::optional<std::filesystem::path>& openedPrefix() const { return m_opened; }
+
+private:
+    std::vector<std::filesystem::path> m_candidates;
+    std::optional<std::filesystem::path> m_opened;
+    std::vector<WineRegistry::Value> m_values;
+};
+
+// The host folder that windowsPath (code page 1252, "C:\..." ) names through
+// prefix's dosdevices drive links, each part matched without regard to case;
+// nullopt when there is no drive letter or the folder does not exist.
+std::optional<std::filesystem::path> HostFolder(const std::filesystem::path& prefix,
+                                                std::string_view windowsPath);
+
+} // namespace Wine

@@ -1,0 +1,234 @@
+// GetRegValue on Linux: the registry of a Wine prefix, chosen as a user's
+// machine would have it (WINEPREFIX, ~/.wine, Steam's Proton prefixes), over
+// registry files that Wine wrote.
+#include "desktop/wine_prefix.h"
+
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "desktop/test_env.h"
+#include "runtime/text.h"
+
+namespace fs = std::filesystem;
+using namespace std::literals;
+
+namespace {
+
+const char* const kKey = "Software\\LucasArts Entertainment Company\\JediKnight\\v1.0";
+
+std::string InstallPath()
+{
+    return Reg::GetRegValue(Reg::RootKey::LocalMachine, kKey, "Install Path");
+}
+
+// An empty home, so that the machine's own ~/.wine and Steam stay out.
+class WinePrefixTest : public ::testing::Test {
+protected:
+    TempDir home;
+    ScopedEnv homeEnv{"HOME", home.path()};
+    ScopedEnv prefixEnv{"WINEPREFIX", nullptr};
+};
+
+} // namespace
+
+TEST_F(WinePrefixTest, FindsTheInstallPathAsTheLookupRuleSays)
+{
+    const struct {
+        const char* prefix;
+        std::string expected;
+    } cases[] = {
+        {"main-win64", "C:\\Games\\Jedi Knight"},
+        {"main-win32", "C:\\Games\\Jedi Knight"},
+        {"lowercase-win64", ""},  // stored as "install path"
+        {"longdata-win64", ""},   // a 300-byte value comes first
+        {"nonascii-win64", "C:\\Jeux\\Acad\xe9mie"},
+        {"absent-win64", ""},
+        {"only32-win64", "C:\\Games\\Jedi Knight"},  // the 32-bit view alone
+        {"plain64-win64", "C:\\Games\\Jedi Knight"}, // no 32-bit view: the plain key
+        {"format-samples-win64", ""},
+    };
+    for (const auto& c : cases) {
+        ScopedEnv prefix("WINEPREFIX", TestData(c.prefix));
+        EXPECT_EQ(InstallPath(), c.expected) << c.prefix;
+    }
+}
+
+TEST_F(WinePrefixTest, NonTextValueGivesItsBytesLessTheLast)
+{
+    ScopedEnv prefix("WINEPREFIX", TestData("main-win64"));
+    EXPECT_EQ(Reg::GetRegValue(Reg::RootKey::LocalMachine, kKey, "Version"), "\x01\x00\x00"s);
+}
+
+TEST_F(WinePrefixTest, ReadsThe32BitViewFirst)
+{
+    // The two views hold different default values.
+    ScopedEnv prefix("WINEPREFIX", TestData("format-samples-win64"));
+    EXPECT_EQ(Reg::GetRegValue(Reg::RootKey::LocalMachine, "Software\\FormatSamples", ""), "default via reg add /ve");
+    EXPECT_EQ(Reg::GetRegValue(Reg::RootKey::LocalMachine, "software\\formatsamples\\Key \xe9 [br]ack]et", "v"),
+              "in a key with \xe9 and brackets");
+}
+
+TEST_F(WinePrefixTest, EnumeratesAsRegEnumValueA)
+{
+    // What Wine's own RegEnumValueA gave for this file, call by call.
+    Wine::PrefixStore store({TestData("longdata-win64")});
+    ASSERT_EQ(store.OpenKey(Reg::RootKey::LocalMachine, kKey), Reg::Success);
+    const struct {
+        long rc;
+        std::uint32_t nameLength;
+        std::uint32_t dataSize;
+        std::string name; // empty: the name buffer is left untouched
+    } expected[] = {
+        {234, 255, 300, ""}, {234, 255, 301, ""}, {0, 12, 21, "Install Path"},
+        {234, 255, 301, ""}, {0, 10, 11, "Source Dir"}, {0, 7, 4, "Version"}, {259, 255, 255, ""},
+    };
+    for (std::uint32_t i = 0; i < std::size(expected); ++i) {
+        char name[255];
+        unsigned char data[255];
+        std::fill(std::begin(name), std::end(name), 'X');
+        std::uint32_t nameLength = 255;
+        std::uint32_t dataSize = 255;
+        EXPECT_EQ(store.EnumValue(i, name, nameLength, data, dataSize), expected[i].rc) << "index " << i;
+        EXPECT_EQ(nameLength, expected[i].nameLength) << "index " << i;
+        EXPECT_EQ(dataSize, expected[i].dataSize) << "index " << i;
+        if (expected[i].name.empty())
+            EXPECT_EQ(std::string(name, 255), std::string(255, 'X')) << "index " << i;
+        else
+            EXPECT_STREQ(name, expected[i].name.c_str()) << "index " << i;
+    }
+    store.CloseKey();
+}
+
+TEST_F(WinePrefixTest, NameTooLongIsCutAndFails)
+{
+    TempDir dir;
+    std::ofstream(dir.path() / "system.reg")
+        << "WINE REGISTRY Version 2\n\n#arch=win32\n\n[Software\\\\K] 1\n#time=1\n\"" << std::string(254, 'a')
+        << "\"=\"fits\"\n\"" << std::string(255, 'b') << "\"=\"too long\"\n";
+    Wine::PrefixStore store({dir.path()});
+    ASSERT_EQ(store.OpenKey(Reg::RootKey::LocalMachine, "Software\\K"), Reg::Success);
+    char name[255];
+    unsigned char data[255];
+    std::uint32_t nameLength = 255;
+    std::uint32_t dataSize = 255;
+    EXPECT_EQ(store.EnumValue(0, name, nameLength, data, dataSize), Reg::Success);
+    EXPECT_EQ(nameLength, 254u);
+    nameLength = dataSize = 255;
+    EXPECT_EQ(store.EnumValue(1, name, nameLength, data, dataSize), Reg::MoreData);
+    EXPECT_EQ(nameLength, 255u);
+    EXPECT_EQ(std::string(name), std::string(254, 'b'));
+    EXPECT_EQ(dataSize, 9u);
+}
+
+TEST_F(WinePrefixTest, TextComesBackInCodePage1252)
+{
+    const WineRegistry::File file(TestData("format-samples-win64") / "system.reg");
+    const auto values = file.readKey(QStringLiteral("Software\\FormatSamples"));
+    ASSERT_TRUE(values);
+    const struct {
+        const char* name;
+        std::string data;
+    } cases[] = {
+        {"", "default value\0"s},
+        {"non-ascii", "Acad\xe9mie \xc9" "cole caf\xe9 ?? ?? euro\x80\0"s},
+        {"multi", "first\0second\0\0"s},
+        {"expand", "%SystemRoot%\\system32\0"s},
+        {"empty", "\0"s},
+        {"sz odd size", "?"}, // one whole UTF-16 unit, U+7978
+        {"zero-size sz", ""},
+        {"dword", "\x78\x56\x34\x12"s},
+        {"binary", "\x00\x01\x7f\x80\xff"s},
+    };
+    for (const auto& c : cases) {
+        const auto value = std::find_if(values->begin(), values->end(),
+                                        [&](const WineRegistry::Value& v) { return v.name == QLatin1String(c.name); });
+        ASSERT_NE(value, values->end()) << c.name;
+        EXPECT_EQ(Wine::AnsiData(*value), c.data) << c.name;
+    }
+}
+
+TEST_F(WinePrefixTest, BrokenRegistryGivesEmptyText)
+{
+    TempDir dir;
+    const std::string good = [] {
+        std::ifstream in(TestData("main-win64") / "system.reg", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    const std::size_t value = good.find("\"Install Path\"", good.find("[Software\\\\Wow6432Node\\\\LucasArts"));
+    ASSERT_NE(value, std::string::npos);
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"cut inside the value", good.substr(0, value + 25)},
+        {"cut before the value", good.substr(0, value)},
+        {"cut after its name", good.substr(0, value + 15)},
+        {"no header", good.substr(good.find('\n') + 1)},
+        {"empty", ""},
+    };
+    ScopedEnv prefix("WINEPREFIX", dir.path());
+    for (const auto& c : cases) {
+        std::ofstream(dir.path() / "system.reg", std::ios::binary | std::ios::trunc) << c.text;
+        EXPECT_EQ(InstallPath(), "") << c.what;
+    }
+    fs::remove(dir.path() / "system.reg");
+    EXPECT_EQ(InstallPath(), "") << "missing";
+    fs::create_directory(dir.path() / "system.reg");
+    EXPECT_EQ(InstallPath(), "") << "a folder";
+}
+
+TEST_F(WinePrefixTest, UnreadableRegistryGivesEmptyText)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root reads any file";
+    TempDir dir;
+    fs::copy_file(TestData("main-win32") / "system.reg", dir.path() / "system.reg");
+    fs::permissions(dir.path() / "system.reg", fs::perms::none);
+    ScopedEnv prefix("WINEPREFIX", dir.path());
+    EXPECT_EQ(InstallPath(), "");
+}
+
+TEST_F(WinePrefixTest, TriesWinePrefixThenHomeThenProton)
+{
+    const fs::path proton = home.path() / ".local/share/Steam/steamapps/compatdata/123/pfx";
+    MakePrefix(proton, "only32-win64");
+
+    EXPECT_EQ(InstallPath(), "C:\\Games\\Jedi Knight") << "Proton prefix alone";
+    EXPECT_EQ(Wine::GamePrefix(), proton);
+
+    ScopedEnv prefix("WINEPREFIX", TestData("absent-win64"));
+    EXPECT_EQ(InstallPath(), "C:\\Games\\Jedi Knight") << "WINEPREFIX without the key";
+    EXPECT_EQ(Wine::GamePrefix(), proton);
+
+    MakePrefix(home.path() / ".wine", "nonascii-win64");
+    EXPECT_EQ(InstallPath(), "C:\\Jeux\\Acad\xe9mie") << "~/.wine before Proton";
+    EXPECT_EQ(Wine::GamePrefix(), home.path() / ".wine");
+
+    ScopedEnv named("WINEPREFIX", TestData("main-win32"));
+    EXPECT_EQ(InstallPath(), "C:\\Games\\Jedi Knight") << "WINEPREFIX first";
+    EXPECT_EQ(Wine::GamePrefix(), TestData("main-win32"));
+}
+
+TEST_F(WinePrefixTest, FindsProtonPrefixesInOtherSteamLibraries)
+{
+    TempDir library;
+    fs::create_directories(home.path() / ".steam/steam/steamapps");
+    std::ofstream(home.path() / ".steam/steam/steamapps/libraryfolders.vdf")
+        << "\"libraryfolders\"\n{\n\t\"0\"\n\t{\n\t\t\"path\"\t\t\"" << (home.path() / ".steam/steam").string()
+        << "\"\n\t}\n\t\"1\"\n\t{\n\t\t\"path\"\t\t\"" << library.path().string() << "\"\n\t}\n}\n";
+    const fs::path pfx = library.path() / "steamapps/compatdata/6020/pfx";
+    MakePrefix(pfx, "plain64-win64");
+    EXPECT_EQ(InstallPath(), "C:\\Games\\Jedi Knight");
+    EXPECT_EQ(Wine::GamePrefix(), pfx);
+}
+
+TEST_F(WinePrefixTest, WithoutTheKeyTheGamePrefixIsTheFirstCandidate)
+{
+    ScopedEnv prefix("WINEPREFIX", TestData("absent-win64"));
+    EXPECT_EQ(InstallPath(), "");
+    EXPECT_EQ(Wine::GamePrefix(), TestData("absent-win64"));
+    ScopedEnv none("WINEPREFIX", nullptr);
+    EXPECT_EQ(InstallPath(), "");
+    EXPECT_EQ(Wine::GamePrefix(), home.path() / ".wine");
+}
