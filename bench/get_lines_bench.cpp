@@ -65,7 +65,7 @@ void Floor(benchmark::State& state, const fs::path& file)
     }
 }
 
-void GetLinesText(benchmark::State& state, const fs::path& file, const char* list)
+void TimeGetLinesText(benchmark::State& state, const fs::path& file, const char* list)
 {
     for (auto _ : state) {
         std::string text = GetLines::GetLinesText(file, list);
@@ -107,9 +107,9 @@ int main(int argc, char** argv)
     std::ofstream(large, std::ios::binary) << LargeFileText();
 
     benchmark::RegisterBenchmark("character/floor", Floor, character);
-    benchmark::RegisterBenchmark("character/GetLinesText", GetLinesText, character, "7");
+    benchmark::RegisterBenchmark("character/GetLinesText", TimeGetLinesText, character, "7");
     benchmark::RegisterBenchmark("large/floor", Floor, large);
-    benchmark::RegisterBenchmark("large/GetLinesText", GetLinesText, large, "32766");
+    benchmark::RegisterBenchmark("large/GetLinesText", TimeGetLinesText, large, "32766");
 
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
