@@ -1,8 +1,24 @@
-// Placeholder until the window is built.
-#include <cstdio>
+// Strevane: creates the application and its one window, and runs it until
+// the window is closed.
+#include <QApplication>
+#include <QTimer>
 
-int main()
+#include "window/form1.h"
+#include "window/version.h"
+
+int main(int argc, char* argv[])
 {
-    std::puts("Strevane: the editor's window is not built yet.");
-    return 0;
+    QApplication app(argc, argv);
+    // The application name alone also serves as its display name; setting a
+    // display name as well would make X11 append it to the window's caption.
+    QCoreApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
+    QCoreApplication::setApplicationVersion(QStringLiteral(STREVANE_VERSION_STRING));
+
+    Form1 form;
+    form.show();
+
+    // A measuring aid for bench/startup_bench: end as soon as the window is up.
+    if (qEnvironmentVariableIsSet("STREVANE_QUIT_WHEN_SHOWN"))
+        QTimer::singleShot(0, &app, &QCoreApplication::quit);
+    return app.exec();
 }

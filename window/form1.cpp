@@ -1,0 +1,266 @@
+#include "window/form1.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLayout>
+#include <QMenuBar>
+#include <QProxyStyle>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QSlider>
+
+#include "charfile/layout.h"
+#include "desktop/reg.h"
+#include "desktop/web_page.h"
+#include "runtime/text.h"
+#include "window/version.h"
+
+namespace {
+
+// Positions and sizes are kept in twips, 15 to a pixel at 96 dpi; Qt scales
+// the pixels on denser screens.
+constexpr int kTwipsPerPixel = 15;
+
+QRect Twips(int left, int top, int width, int height)
+{
+    return {left / kTwipsPerPixel, top / kTwipsPerPixel, width / kTwipsPerPixel, height / kTwipsPerPixel};
+}
+
+constexpr int kClientWidth = 4890;
+constexpr int kClientHeight = 6120;
+
+// Row k lies at top 120 + 360 (k - 1), a label at left 120 and a slider at
+// left 1800, both 255 high. Only the labels' widths differ.
+constexpr int kRowTop = 120;
+constexpr int kRowPitch = 360;
+constexpr int kRowHeight = 255;
+constexpr int kLabelLeft = 120;
+constexpr int kSliderLeft = 1800;
+constexpr int kSliderWidth = 3000;
+constexpr std::array<int, CharFile::kRowCount> kLabelWidths{
+    1695, 1695, 1695, 1575, 1575, 1575, 1695, 1575, 1575, 1695, 1695, 1575, 1695, 1575, 1695};
+
+// A row is 17 pixels high, which the toolkit's slider with tick marks
+// outgrows (its thumb is drawn partly above the top). This caps the thumb and
+// the ticks so both fit, as a classic track bar does at this height.
+class TrackBarStyle : public QProxyStyle {
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
+    {
+        const int base = QProxyStyle::pixelMetric(metric, option, widget);
+        switch (metric) {
+        case PM_SliderThickness:
+        case PM_SliderControlThickness:
+            return std::min(base, 11);
+        case PM_SliderTickmarkOffset:
+            return std::min(base, 3);
+        default:
+            return base;
+        }
+    }
+};
+
+// The rows were laid out for a small dialog font; a larger one would not fit
+// the longest captions into their labels.
+constexpr qreal kLargestFontPoints = 8.5;
+
+const QString kCaption = QStringLiteral("Marbek's Strevane");
+
+const QString kAboutText = QStringLiteral(
+    "Strevane by Marbek, made with C++ and Qt\r"
+    "All this does it read and write\r"
+    "to the Jedi Knight Multi Player\r"
+    "Character files\r"
+    "Nothing special, but I was bored...");
+
+} // namespace
+
+DesktopServices DesktopServices::Real()
+{
+    return {
+        [] {
+            return Reg::GetRegValue(Reg::RootKey::LocalMachine,
+                                    "Software\\LucasArts Entertainment Company\\JediKnight\\v1.0", "Install Path");
+        },
+        Desktop::OpenWebPage,
+    };
+}
+
+Form1::Form1(QWidget* parent)
+    : QMainWindow(parent),
+      m_ownToolkit(std::make_unique<QtToolkit>(this)),
+      m_toolkit(m_ownToolkit.get()),
+      m_services(DesktopServices::Real()),
+      m_openMPC(*m_toolkit)
+{
+    init();
+}
+
+Form1::Form1(Toolkit& toolkit, DesktopServices services, QWidget* parent)
+    : QMainWindow(parent), m_toolkit(&toolkit), m_services(std::move(services)), m_openMPC(toolkit)
+{
+    init();
+}
+
+Form1::~Form1() = default;
+
+void Form1::init()
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(kCaption);
+    setWindowIcon(QIcon(QStringLiteral(":/strevane/strevane-32.png")));
+    // A fixed single border: a title with the window menu and the close box,
+    // nothing to minimise, maximise or resize.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowCloseButtonHint);
+
+    buildMenu();
+    buildControls();
+
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    layout()->activate();
+    Form_Load();
+}
+
+void Form1::showEvent(QShowEvent* event)
+{
+    // Centred once, when first shown: only then is the frame's size known.
+    if (!m_centred) {
+        m_centred = true;
+        if (const QScreen* shown = screen())
+            move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, frameGeometry().size(),
+                                     shown->availableGeometry())
+                     .topLeft());
+    }
+    QMainWindow::showEvent(event);
+}
+
+void Form1::buildMenu()
+{
+    m_file = menuBar()->addMenu(QStringLiteral("&File"));
+    m_file->setObjectName(QStringLiteral("file"));
+    m_about = m_file->addAction(QStringLiteral("&About"), this, &Form1::about_Click);
+    m_about->setObjectName(QStringLiteral("about"));
+    m_web = m_file->addAction(QStringLiteral("&Website"), this, &Form1::Web_Click);
+    m_web->setObjectName(QStringLiteral("Web"));
+    m_exit = m_file->addAction(QStringLiteral("E&xit"), this, &QWidget::close);
+    m_exit->setObjectName(QStringLiteral("Exit"));
+}
+
+void Form1::buildControls()
+{
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    client->setFixedSize(Twips(0, 0, kClientWidth, kClientHeight).size());
+    setCentralWidget(client);
+
+    QFont small = font();
+    if (small.pointSizeF() > kLargestFontPoints) {
+        small.setPointSizeF(kLargestFontPoints);
+        setFont(small);
+    }
+
+    auto* trackBarStyle = new TrackBarStyle;
+    trackBarStyle->setParent(this);
+
+    for (const CharFile::ForcePower& power : CharFile::kForcePowers) {
+        const int index = power.row - 1;
+        const int top = kRowTop + kRowPitch * index;
+        const QString caption = FromCodePage(power.caption);
+
+        auto* label = new QLabel(caption, client);
+        label->setObjectName(FromCodePage(power.label));
+        label->setGeometry(Twips(kLabelLeft, top, kLabelWidths[index], kRowHeight));
+
+        auto* slider = new QSlider(Qt::Horizontal, client);
+        slider->setObjectName(FromCodePage(power.slider));
+        slider->setStyle(trackBarStyle);
+        slider->setGeometry(Twips(kSliderLeft, top, kSliderWidth, kRowHeight));
+        slider->setRange(0, power.highest);
+        slider->setSingleStep(1);
+        slider->setPageStep(5);
+        slider->setValue(0);
+        slider->setTickPosition(QSlider::TicksBelow);
+        slider->setTickInterval(1);
+        slider->setAccessibleName(caption);
+        label->setBuddy(slider);
+
+        m_labels[index] = label;
+        m_forces[index] = slider;
+    }
+
+    m_command1 = new QPushButton(QStringLiteral("Open MPC File"), client);
+    m_command1->setObjectName(QStringLiteral("Command1"));
+    m_command1->setGeometry(Twips(120, 5640, 1335, 375));
+    connect(m_command1, &QPushButton::clicked, this, &Form1::Command1_Click);
+
+    m_command2 = new QPushButton(QStringLiteral("Save"), client);
+    m_command2->setObjectName(QStringLiteral("Command2"));
+    m_command2->setGeometry(Twips(3720, 5640, 1095, 375));
+    m_command2->setEnabled(false);
+    connect(m_command2, &QPushButton::clicked, this, &Form1::Command2_Click);
+
+    m_weirdchar = new TextField(QStringLiteral("\n"), client);
+    m_weirdchar->setObjectName(QStringLiteral("Weirdchar"));
+    m_weirdchar->setGeometry(Twips(2160, 5760, 975, 285));
+    m_weirdchar->hide();
+
+    // Its place lies below the client area; hidden, it never shows.
+    m_savefile = new TextField(QStringLiteral("No"), client);
+    m_savefile->setObjectName(QStringLiteral("Savefile"));
+    m_savefile->setGeometry(Twips(240, 6840, 4455, 285));
+    m_savefile->hide();
+
+    QWidget* previous = m_command1;
+    for (QSlider* slider : m_forces) {
+        setTabOrder(previous, slider);
+        previous = slider;
+    }
+    setTabOrder(previous, m_command2);
+    setTabOrder(m_command2, m_command1);
+    m_command1->setFocus();
+}
+
+void Form1::Form_Load()
+{
+    setWindowTitle(windowTitle() + QStringLiteral(" - %1.%2").arg(STREVANE_VERSION_MAJOR).arg(STREVANE_VERSION_MINOR));
+    Dir = FromCodePage(m_services.installPath()) + QStringLiteral("\\Player");
+}
+
+QSlider* Form1::force(int row) const
+{
+    if (row < 1 || row > static_cast<int>(m_forces.size()))
+        throw RuntimeError(Err::SubscriptOutOfRange);
+    return m_forces[row - 1];
+}
+
+QLabel* Form1::label(int row) const
+{
+    if (row < 1 || row > static_cast<int>(m_labels.size()))
+        throw RuntimeError(Err::SubscriptOutOfRange);
+    return m_labels[row - 1];
+}
+
+void Form1::Command1_Click()
+{
+    // Opens a character file.
+}
+
+void Form1::Command2_Click()
+{
+    // Saves the character file.
+}
+
+void Form1::about_Click()
+{
+    m_toolkit->MsgBox(kAboutText);
+}
+
+void Form1::Web_Click()
+{
+    m_services.openWebPage(Desktop::WebPageAddress(), [this](const RuntimeError& error) {
+        m_toolkit->MsgBox(FromCodePage(error.description()), MsgStyle::Warning, QStringLiteral("Error"));
+    });
+}

@@ -1,0 +1,100 @@
+// Form1, the program's one window: fifteen rows of a label and a slider (one
+// row per force power of charfile/layout.h), the "Open MPC File" and "Save"
+// buttons, a File menu, two hidden text fields used as variables, the open
+// dialog OpenMPC and the variable Dir.
+//
+// Every control carries its design name as its Qt object name, at its fixed
+// place in a client area of 326 x 408 pixels below the menu bar. The window
+// owns all state, and the state lives in the controls: the sliders are the
+// only model of the character. Dialogs go through the Toolkit it is given.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <QMainWindow>
+#include <QString>
+
+#include "runtime/error.h"
+#include "window/toolkit.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QSlider;
+
+// The desktop services the window calls, so that a test can stand in for the
+// registry or the web page opener. Real() gives those of desktop/.
+struct DesktopServices {
+    using Report = std::function<void(const RuntimeError&)>;
+
+    // The game's "Install Path" registry value (code page 1252), or empty.
+    std::function<std::string()> installPath;
+    // Starts the opener for an address; failures go to the report.
+    std::function<void(const std::string& address, const Report& report)> openWebPage;
+
+    static DesktopServices Real();
+};
+
+class Form1 : public QMainWindow {
+    Q_OBJECT
+
+public:
+    // The real window: QtToolkit and desktop/'s services.
+    explicit Form1(QWidget* parent = nullptr);
+    // A window whose dialogs go to toolkit, which must outlive it.
+    explicit Form1(Toolkit& toolkit, DesktopServices services = DesktopServices::Real(),
+                   QWidget* parent = nullptr);
+    ~Form1() override;
+
+    // Row 1..15 of the force-power table; RuntimeError 9 outside.
+    QSlider* force(int row) const;
+    QLabel* label(int row) const;
+
+    QPushButton* command1() const { return m_command1; }
+    QPushButton* command2() const { return m_command2; }
+    TextField* weirdchar() const { return m_weirdchar; }
+    TextField* savefile() const { return m_savefile; }
+    OpenDialog& openMPC() { return m_openMPC; }
+    Toolkit& toolkit() const { return *m_toolkit; }
+
+    // The folder the open dialog starts in, as a Windows path (a QString of
+    // code page 1252 characters). Set by Form_Load to the game's install path
+    // followed by "\Player".
+    QString Dir;
+
+public slots:
+    void Command1_Click();
+    void Command2_Click();
+    void about_Click();
+    void Web_Click();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void init();
+    void buildControls();
+    void buildMenu();
+    void Form_Load();
+
+    std::unique_ptr<Toolkit> m_ownToolkit;
+    Toolkit* m_toolkit;
+    DesktopServices m_services;
+    OpenDialog m_openMPC;
+    bool m_centred = false;
+
+    std::array<QLabel*, 15> m_labels{};
+    std::array<QSlider*, 15> m_forces{};
+    QPushButton* m_command1 = nullptr;
+    QPushButton* m_command2 = nullptr;
+    TextField* m_weirdchar = nullptr;
+    TextField* m_savefile = nullptr;
+    QMenu* m_file = nullptr;
+    QAction* m_about = nullptr;
+    QAction* m_web = nullptr;
+    QAction* m_exit = nullptr;
+};

@@ -1,0 +1,461 @@
+#include "window/form1.h"
+
+#include <QAction>
+#include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QStyleOptionButton>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "desktop/web_page.h"
+#include "runtime/text.h"
+#include "window/scripted_toolkit.h"
+#include "window/test_dialogs.h"
+
+namespace {
+
+const QString kAbout = QStringLiteral(
+    "Strevane by Marbek, made with C++ and Qt\rAll this does it read and write\r"
+    "to the Jedi Knight Multi Player\rCharacter files\rNothing special, but I was bored...");
+
+// Every control of the client area, in pixels (twips / 15).
+const struct ControlPlace {
+    const char* name;
+    QRect rect;
+} kPlaces[] = {
+    {"Jump", {8, 8, 113, 17}},      {"Force1", {120, 8, 200, 17}},
+    {"Label2", {8, 32, 113, 17}},   {"Force2", {120, 32, 200, 17}},
+    {"Label3", {8, 56, 113, 17}},   {"Force3", {120, 56, 200, 17}},
+    {"Label4", {8, 80, 105, 17}},   {"Force4", {120, 80, 200, 17}},
+    {"Label5", {8, 104, 105, 17}},  {"Force5", {120, 104, 200, 17}},
+    {"Label6", {8, 128, 105, 17}},  {"Force6", {120, 128, 200, 17}},
+    {"Label7", {8, 152, 113, 17}},  {"Force7", {120, 152, 200, 17}},
+    {"Label8", {8, 176, 105, 17}},  {"Force8", {120, 176, 200, 17}},
+    {"Label9", {8, 200, 105, 17}},  {"Force9", {120, 200, 200, 17}},
+    {"Label10", {8, 224, 113, 17}}, {"Force10", {120, 224, 200, 17}},
+    {"Label11", {8, 248, 113, 17}}, {"Force11", {120, 248, 200, 17}},
+    {"Label12", {8, 272, 105, 17}}, {"Force12", {120, 272, 200, 17}},
+    {"Label13", {8, 296, 113, 17}}, {"Force13", {120, 296, 200, 17}},
+    {"Label14", {8, 320, 105, 17}}, {"Force14", {120, 320, 200, 17}},
+    {"Label15", {8, 344, 113, 17}}, {"Force15", {120, 344, 200, 17}},
+    {"Command1", {8, 376, 89, 25}}, {"Command2", {248, 376, 73, 25}},
+    {"Weirdchar", {144, 384, 65, 19}}, {"Savefile", {16, 456, 297, 19}},
+};
+
+// The fifteen rows as a user reads them.
+const struct RowText {
+    const char* label;
+    const char* caption;
+    const char* slider;
+    int max;
+} kRows[] = {
+    {"Jump", "Force Level", "Force1", 8},           {"Label2", "Force Jump", "Force2", 4},
+    {"Label3", "Force Speed", "Force3", 4},         {"Label4", "Force Seeing", "Force4", 4},
+    {"Label5", "Force Pull", "Force5", 4},          {"Label6", "Force Heal", "Force6", 4},
+    {"Label7", "Force Persuasion", "Force7", 4},    {"Label8", "Force Blinding", "Force8", 4},
+    {"Label9", "Force Absorb", "Force9", 4},        {"Label10", "Force Protection", "Force10", 4},
+    {"Label11", "Force Throw", "Force11", 4},       {"Label12", "Force Grip", "Force12", 4},
+    {"Label13", "Force Lightning", "Force13", 4},   {"Label14", "Force Destruction", "Force14", 4},
+    {"Label15", "Force Deadlysight", "Force15", 4},
+};
+
+QString Name(const char* name) { return QString::fromLatin1(name); }
+
+// A window whose dialogs are scripted, with the registry and web opener
+// replaced: installPath is what the registry gives, opened what the opener
+// was asked to start.
+class Form1Test : public ::testing::Test {
+protected:
+    Form1Test() { QApplication::setQuitOnLastWindowClosed(false); }
+    ~Form1Test() override { QApplication::setQuitOnLastWindowClosed(true); }
+
+    DesktopServices services()
+    {
+        return {[this] { return installPath; },
+                [this](const std::string& address, const DesktopServices::Report& report) {
+                    opened.push_back(address);
+                    if (webFailure)
+                        report(RuntimeError(*webFailure));
+                }};
+    }
+
+    void showActive(Form1& form)
+    {
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    }
+
+    std::string installPath;
+    std::vector<std::string> opened;
+    std::optional<int> webFailure;
+    ScriptedToolkit toolkit;
+};
+
+TEST_F(Form1Test, EveryControlSitsAtItsPlaceUnderItsName)
+{
+    Form1 form(toolkit, services());
+    for (const ControlPlace& place : kPlaces) {
+        auto* control = form.findChild<QWidget*>(Name(place.name));
+        ASSERT_NE(control, nullptr) << place.name;
+        EXPECT_EQ(control->parentWidget(), form.centralWidget()) << place.name;
+        EXPECT_EQ(control->geometry(), place.rect) << place.name;
+    }
+    EXPECT_EQ(form.findChildren<QSlider*>().size(), 15);
+    EXPECT_EQ(form.findChildren<QLabel*>().size(), 15);
+}
+
+TEST_F(Form1Test, ClientAreaIs326By408BelowTheMenuBarAndFixed)
+{
+    Form1 form(toolkit, services());
+    showActive(form);
+    QWidget* client = form.centralWidget();
+    EXPECT_EQ(client->size(), QSize(326, 408));
+    EXPECT_EQ(client->x(), 0);
+    EXPECT_EQ(client->y(), form.menuBar()->geometry().bottom() + 1);
+    EXPECT_GT(form.menuBar()->height(), 0);
+    EXPECT_EQ(form.size(), QSize(326, 408 + form.menuBar()->height()));
+    EXPECT_EQ(form.minimumSize(), form.maximumSize());
+    EXPECT_EQ(form.minimumSize(), form.size());
+}
+
+TEST_F(Form1Test, CaptionGetsTheVersionAndTheBorderHasOnlyTheCloseBox)
+{
+    Form1 form(toolkit, services());
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Marbek's Strevane - 1.0"));
+    const Qt::WindowFlags flags = form.windowFlags();
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
+    EXPECT_TRUE(flags & Qt::WindowTitleHint);
+    EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_FALSE(form.windowIcon().isNull());
+    EXPECT_TRUE(form.windowIcon().availableSizes().contains(QSize(32, 32)));
+}
+
+TEST_F(Form1Test, OpensCentredOnTheScreen)
+{
+    Form1 form(toolkit, services());
+    showActive(form);
+    const QPoint screenCentre = form.screen()->availableGeometry().center();
+    const QPoint centre = form.frameGeometry().center();
+    EXPECT_LE((centre - screenCentre).manhattanLength(), 2)
+        << centre.x() << "," << centre.y() << " vs " << screenCentre.x() << "," << screenCentre.y();
+}
+
+TEST_F(Form1Test, RowsShowTheirCaptionsAndSlidersStartAtZero)
+{
+    Form1 form(toolkit, services());
+    for (int row = 1; row <= 15; ++row) {
+        const RowText& text = kRows[row - 1];
+        QLabel* label = form.label(row);
+        QSlider* slider = form.force(row);
+        EXPECT_EQ(label->objectName(), Name(text.label)) << row;
+        EXPECT_EQ(label->text(), Name(text.caption)) << row;
+        EXPECT_EQ(label->buddy(), slider) << row;
+        EXPECT_EQ(slider->objectName(), Name(text.slider)) << row;
+        EXPECT_EQ(slider->accessibleName(), Name(text.caption)) << row;
+        EXPECT_EQ(slider->orientation(), Qt::Horizontal) << row;
+        EXPECT_EQ(slider->minimum(), 0) << row;
+        EXPECT_EQ(slider->maximum(), text.max) << row;
+        EXPECT_EQ(slider->singleStep(), 1) << row;
+        EXPECT_EQ(slider->pageStep(), 5) << row;
+        EXPECT_EQ(slider->value(), 0) << row;
+        EXPECT_EQ(slider->tickPosition(), QSlider::TicksBelow) << row;
+        EXPECT_EQ(slider->tickInterval(), 1) << row;
+    }
+    EXPECT_THROW(form.force(0), RuntimeError);
+    EXPECT_THROW(form.force(16), RuntimeError);
+}
+
+TEST_F(Form1Test, KeysMoveASliderInWholeStepsWithinItsRange)
+{
+    Form1 form(toolkit, services());
+    showActive(form);
+    QSlider* force2 = form.force(2);
+    force2->setFocus();
+    QTest::keyClick(force2, Qt::Key_Right);
+    EXPECT_EQ(force2->value(), 1);
+    QTest::keyClick(force2, Qt::Key_PageUp);
+    EXPECT_EQ(force2->value(), 4);
+    QTest::keyClick(force2, Qt::Key_Right);
+    EXPECT_EQ(force2->value(), 4);
+    QTest::keyClick(force2, Qt::Key_Left);
+    EXPECT_EQ(force2->value(), 3);
+    QTest::keyClick(force2, Qt::Key_PageDown);
+    EXPECT_EQ(force2->value(), 0);
+    EXPECT_FALSE(form.command2()->isEnabled());
+}
+
+TEST_F(Form1Test, SetValueOutOfRangeRaises380AndTheThumbStays)
+{
+    Form1 form(toolkit, services());
+    SetValue(*form.force(1), 8);
+    SetValue(*form.force(2), 3);
+    try {
+        SetValue(*form.force(2), 5);
+        ADD_FAILURE() << "Force2 took 5";
+    } catch (const RuntimeError& error) {
+        EXPECT_EQ(error.number(), Err::InvalidPropertyValue);
+    }
+    EXPECT_THROW(SetValue(*form.force(1), 9), RuntimeError);
+    EXPECT_EQ(form.force(1)->value(), 8);
+    EXPECT_EQ(form.force(2)->value(), 3);
+}
+
+TEST_F(Form1Test, ButtonsAndHiddenFieldsStartAsLaidOut)
+{
+    Form1 form(toolkit, services());
+    showActive(form);
+    EXPECT_EQ(form.command1()->text(), QStringLiteral("Open MPC File"));
+    EXPECT_TRUE(form.command1()->isEnabled());
+    EXPECT_EQ(form.command2()->text(), QStringLiteral("Save"));
+    EXPECT_FALSE(form.command2()->isEnabled());
+
+    EXPECT_EQ(form.weirdchar()->text(), QStringLiteral("\n"));
+    EXPECT_EQ(form.savefile()->text(), QStringLiteral("No"));
+    EXPECT_FALSE(form.weirdchar()->isVisible());
+    EXPECT_FALSE(form.savefile()->isVisible());
+
+    const QString text = QStringLiteral("a\r\nb\rc\n");
+    for (TextField* field : {form.weirdchar(), form.savefile()}) {
+        field->setText(text);
+        EXPECT_EQ(field->text(), text) << field->objectName().toStdString();
+    }
+}
+
+TEST_F(Form1Test, TabRunsFromCommand1ThroughTheSlidersAndPassesOverADisabledSave)
+{
+    Form1 form(toolkit, services());
+    showActive(form);
+    ASSERT_EQ(QApplication::focusWidget(), form.command1());
+
+    for (bool saveEnabled : {false, true}) {
+        form.command2()->setEnabled(saveEnabled);
+        form.command1()->setFocus();
+        std::vector<QWidget*> expected;
+        for (int row = 1; row <= 15; ++row)
+            expected.push_back(form.force(row));
+        if (saveEnabled)
+            expected.push_back(form.command2());
+        expected.push_back(form.command1());
+        for (std::size_t step = 0; step < expected.size(); ++step) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            ASSERT_EQ(QApplication::focusWidget(), expected[step])
+                << "save " << (saveEnabled ? "enabled" : "disabled") << ", tab " << step + 1 << " reached "
+                << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                                : std::string("nothing"));
+        }
+    }
+}
+
+TEST_F(Form1Test, MenuHoldsAboutWebsiteExitInOrder)
+{
+    Form1 form(toolkit, services());
+    auto* file = form.findChild<QMenu*>(QStringLiteral("file"));
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->title(), QStringLiteral("&File"));
+    const QList<QAction*> actions = file->actions();
+    ASSERT_EQ(actions.size(), 3);
+    const char* names[] = {"about", "Web", "Exit"};
+    const char* texts[] = {"&About", "&Website", "E&xit"};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(actions[i]->objectName(), Name(names[i])) << i;
+        EXPECT_EQ(actions[i]->text(), Name(texts[i])) << i;
+    }
+    EXPECT_EQ(form.menuBar()->actions(), QList<QAction*>{file->menuAction()});
+}
+
+QAction* MenuItem(Form1& form, const char* name)
+{
+    return form.findChild<QAction*>(Name(name));
+}
+
+TEST_F(Form1Test, AboutShowsFiveLinesWithNoTitle)
+{
+    Form1 form(toolkit, services());
+    MenuItem(form, "about")->trigger();
+    ASSERT_EQ(toolkit.boxes.size(), 1u);
+    EXPECT_EQ(toolkit.boxes[0].prompt, kAbout);
+    EXPECT_EQ(toolkit.boxes[0].style, 0);
+    EXPECT_EQ(toolkit.boxes[0].title, QString());
+}
+
+TEST_F(Form1Test, AboutInTheRealMessageBox)
+{
+    Form1 form;
+    showActive(form);
+    QString text;
+    QString title;
+    QMessageBox::Icon icon = QMessageBox::Critical;
+    QWidget* parent = nullptr;
+    ModalAnswer answer([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        text = box->text();
+        title = box->windowTitle();
+        icon = box->icon();
+        parent = box->parentWidget();
+        box->accept();
+    });
+    MenuItem(form, "about")->trigger();
+    ASSERT_FALSE(answer.timedOut());
+    EXPECT_EQ(text, QStringLiteral("Strevane by Marbek, made with C++ and Qt\nAll this does it read and write\n"
+                                   "to the Jedi Knight Multi Player\nCharacter files\n"
+                                   "Nothing special, but I was bored..."));
+    EXPECT_EQ(title, QStringLiteral("Strevane"));
+    EXPECT_EQ(icon, QMessageBox::NoIcon);
+    EXPECT_EQ(parent, &form);
+}
+
+TEST_F(Form1Test, DirIsTheInstallPathFollowedByPlayer)
+{
+    static const struct {
+        const char* installPath;
+        const char* dir;
+    } cases[] = {
+        {"", "\\Player"},
+        {"C:\\Games\\Jedi Knight", "C:\\Games\\Jedi Knight\\Player"},
+        {"C:\\Games\\Jedi Knight\\", "C:\\Games\\Jedi Knight\\\\Player"},
+        {"D:", "D:\\Player"},
+        {"C:\\Spiele\\R\xe9publique", "C:\\Spiele\\R\u00e9publique\\Player"},
+    };
+    for (const auto& c : cases) {
+        installPath = c.installPath;
+        Form1 form(toolkit, services());
+        EXPECT_EQ(form.Dir, QString::fromUtf8(c.dir)) << c.installPath;
+        EXPECT_EQ(form.windowTitle(), QStringLiteral("Marbek's Strevane - 1.0")) << c.installPath;
+    }
+}
+
+TEST_F(Form1Test, DirWithoutAGameFromTheRealRegistry)
+{
+    QTemporaryDir prefix;
+    ASSERT_TRUE(prefix.isValid());
+    ScopedEnv wine("WINEPREFIX", QFile::encodeName(prefix.path()));
+    Form1 form(toolkit);
+    EXPECT_EQ(form.Dir, QStringLiteral("\\Player"));
+}
+
+TEST_F(Form1Test, WebsiteCallsTheOpenerWithTheAddressAndNothingElse)
+{
+    Form1 form(toolkit, services());
+    MenuItem(form, "Web")->trigger();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], Desktop::WebPageAddress());
+    EXPECT_TRUE(toolkit.boxes.empty());
+    EXPECT_TRUE(toolkit.opens.empty());
+}
+
+TEST_F(Form1Test, WebsiteShowsTheOpenersFailure)
+{
+    webFailure = Err::FileNotFound;
+    Form1 form(toolkit, services());
+    MenuItem(form, "Web")->trigger();
+    ASSERT_EQ(toolkit.boxes.size(), 1u);
+    EXPECT_EQ(toolkit.boxes[0].prompt, FromCodePage(RuntimeError(Err::FileNotFound).description()));
+    EXPECT_EQ(toolkit.boxes[0].style, 48);
+    EXPECT_EQ(toolkit.boxes[0].title, QStringLiteral("Error"));
+}
+
+// With no opener on the PATH, the real launcher reports error 53; a launcher
+// that starts nothing at all reports nothing. Either way no other box shows.
+TEST_F(Form1Test, WebsiteWithTheRealLauncherAndNoOpener)
+{
+    QTemporaryDir emptyPath;
+    ASSERT_TRUE(emptyPath.isValid());
+    ScopedEnv path("PATH", QFile::encodeName(emptyPath.path()));
+    Form1 form(toolkit);
+    MenuItem(form, "Web")->trigger();
+    QTest::qWait(50);
+    ASSERT_LE(toolkit.boxes.size(), 1u);
+    if (!toolkit.boxes.empty()) {
+        EXPECT_EQ(toolkit.boxes[0].prompt, FromCodePage(RuntimeError(Err::FileNotFound).description()));
+        EXPECT_EQ(toolkit.boxes[0].style, 48);
+        EXPECT_EQ(toolkit.boxes[0].title, QStringLiteral("Error"));
+    }
+}
+
+TEST_F(Form1Test, ExitClosesTheWindowAndEndsTheProgram)
+{
+    Form1 form(toolkit, services());
+    showActive(form);
+    QApplication::setQuitOnLastWindowClosed(true);
+    QTimer::singleShot(0, MenuItem(form, "Exit"), &QAction::trigger);
+    QTimer::singleShot(5000, [] { QApplication::exit(1); });
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_FALSE(form.isVisible());
+}
+
+TEST_F(Form1Test, CloseAsksNothing)
+{
+    Form1 form(toolkit, services());
+    showActive(form);
+    SetValue(*form.force(3), 2);
+    EXPECT_TRUE(form.close());
+    EXPECT_TRUE(toolkit.boxes.empty());
+}
+
+// These also run at 200 % (window_test_200_percent).
+class Form1Fit : public Form1Test {
+protected:
+    static qreal expectedScale()
+    {
+        bool ok = false;
+        const qreal scale = qEnvironmentVariable("QT_SCALE_FACTOR").toDouble(&ok);
+        return ok ? scale : 1.0;
+    }
+};
+
+TEST_F(Form1Fit, LabelAndButtonCaptionsFitTheirPlaces)
+{
+    Form1 form(toolkit, services());
+    showActive(form);
+    ASSERT_DOUBLE_EQ(form.devicePixelRatioF(), expectedScale());
+    for (QLabel* label : form.findChildren<QLabel*>()) {
+        const QFontMetrics metrics = label->fontMetrics();
+        const QRect room = label->contentsRect();
+        EXPECT_LE(metrics.horizontalAdvance(label->text()), room.width()) << label->objectName().toStdString();
+        EXPECT_LE(metrics.height(), room.height()) << label->objectName().toStdString();
+    }
+    for (QPushButton* button : form.findChildren<QPushButton*>()) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        const QRect room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+        const QFontMetrics metrics = button->fontMetrics();
+        EXPECT_LE(metrics.horizontalAdvance(button->text()), room.width()) << button->objectName().toStdString();
+        EXPECT_LE(metrics.height(), room.height()) << button->objectName().toStdString();
+    }
+}
+
+TEST_F(Form1Fit, SlidersHaveRoomForTheirTicks)
+{
+    Form1 form(toolkit, services());
+    showActive(form);
+    for (int row = 1; row <= 15; ++row) {
+        QSlider* slider = form.force(row);
+        EXPECT_LE(slider->minimumSizeHint().height(), slider->height()) << row;
+    }
+}
+
+TEST_F(Form1Fit, GrabsTheWindowIntoAPicture)
+{
+    Form1 form(toolkit, services());
+    SetValue(*form.force(1), 8);
+    SetValue(*form.force(3), 2);
+    showActive(form);
+    const QPixmap picture = form.grab();
+    EXPECT_EQ(picture.deviceIndependentSize().toSize(), form.size());
+    const QString name = expectedScale() == 1.0 ? QStringLiteral("form1.png") : QStringLiteral("form1-200.png");
+    EXPECT_TRUE(picture.save(QDir(QStringLiteral(STREVANE_SCREENSHOT_DIR)).filePath(name)));
+}
+
+} // namespace

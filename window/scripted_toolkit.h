@@ -1,0 +1,45 @@
+// A Toolkit for tests: it shows nothing, records every message box, and
+// answers each open dialog with the next reply of its script (Cancel when the
+// script has run out). Window tests use it to drive Form1's handlers without
+// a person at the screen; at least one test of each dialog uses QtToolkit.
+#pragma once
+
+#include <deque>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "window/toolkit.h"
+
+class ScriptedToolkit : public Toolkit {
+public:
+    struct Box {
+        QString prompt;
+        int style;
+        QString title;
+    };
+    struct OpenCall {
+        std::filesystem::path folder;
+        QString title;
+    };
+
+    void MsgBox(const QString& prompt, int style, const QString& title) override
+    {
+        boxes.push_back({prompt, style, title});
+    }
+
+    std::optional<QString> GetOpenFileName(const std::filesystem::path& folder, const QString& title) override
+    {
+        opens.push_back({folder, title});
+        if (replies.empty())
+            return std::nullopt;
+        std::optional<QString> reply = replies.front();
+        replies.pop_front();
+        return reply;
+    }
+
+    // The open dialog's answers, in order: a full path, or nullopt for Cancel.
+    std::deque<std::optional<QString>> replies;
+    std::vector<Box> boxes;
+    std::vector<OpenCall> opens;
+};

@@ -1,0 +1,94 @@
+// Test aids for the window's tests: answering a real modal dialog through its
+// widgets, setting an environment variable for one test, and waiting on a
+// condition while Qt's events run.
+#pragma once
+
+#include <functional>
+
+#include <QApplication>
+#include <QByteArray>
+#include <QDeadlineTimer>
+#include <QDialog>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+
+// Once a modal widget is up, calls answer with it (once). Whatever dialog is
+// still modal when timeoutMs has passed is rejected, so that a test whose
+// answer never comes fails instead of hanging. Arm it before the call that
+// shows the dialog.
+class ModalAnswer {
+public:
+    explicit ModalAnswer(std::function<void(QWidget*)> answer, int timeoutMs = 10000)
+        : m_answer(std::move(answer))
+    {
+        m_poll.setInterval(5);
+        QObject::connect(&m_poll, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal)
+                return;
+            m_poll.stop();
+            m_answered = true;
+            m_answer(modal);
+        });
+        m_guard.setSingleShot(true);
+        m_guard.setInterval(timeoutMs);
+        QObject::connect(&m_guard, &QTimer::timeout, [this] {
+            m_poll.stop();
+            while (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                m_timedOut = true;
+                dialog->reject();
+                QApplication::processEvents();
+            }
+        });
+        m_poll.start();
+        m_guard.start();
+    }
+
+    bool answered() const { return m_answered; }
+    bool timedOut() const { return m_timedOut; }
+
+private:
+    std::function<void(QWidget*)> m_answer;
+    QTimer m_poll;
+    QTimer m_guard;
+    bool m_answered = false;
+    bool m_timedOut = false;
+};
+
+// Runs Qt's events until ready() holds or timeoutMs has passed; ready()'s
+// last answer.
+inline bool WaitFor(const std::function<bool()>& ready, int timeoutMs = 5000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!ready()) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(5);
+    }
+    return true;
+}
+
+// Sets an environment variable for the lifetime of the object.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const QByteArray& value)
+        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
+    {
+        qputenv(name, value);
+    }
+    ~ScopedEnv()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* m_name;
+    bool m_had;
+    QByteArray m_old;
+};

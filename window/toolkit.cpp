@@ -1,0 +1,73 @@
+#include "window/toolkit.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QSlider>
+
+#include "desktop/game_folder.h"
+#include "runtime/error.h"
+#include "runtime/text.h"
+
+QString PromptLines(const QString& prompt)
+{
+    QString lines = prompt;
+    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    lines.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return lines;
+}
+
+void QtToolkit::MsgBox(const QString& prompt, int style, const QString& title)
+{
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    if (style == MsgStyle::Critical)
+        icon = QMessageBox::Critical;
+    else if (style == MsgStyle::Warning)
+        icon = QMessageBox::Warning;
+
+    QMessageBox box(icon, title.isEmpty() ? QString::fromLatin1(kApplicationTitle) : title,
+                    PromptLines(prompt), QMessageBox::Ok, m_parent);
+    // Prompts can carry a file's own text, which must never be read as markup.
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+std::optional<QString> QtToolkit::GetOpenFileName(const std::filesystem::path& folder, const QString& title)
+{
+    QFileDialog dialog(m_parent, title, FromPath(folder));
+    dialog.setObjectName(QStringLiteral("OpenMPC"));
+    // The same dialog on every desktop, and one that tests can answer.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    // Name filters match without regard to case unless QDir::CaseSensitive is
+    // set, so "*.mpc" also lists "KYLE.MPC".
+    dialog.setNameFilters({QStringLiteral("Character files (*.mpc)"), QStringLiteral("All files (*)")});
+    dialog.setDefaultSuffix(QStringLiteral("mpc"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}
+
+bool OpenDialog::ShowOpen()
+{
+    const std::filesystem::path folder = Desktop::DialogFolder(ToCodePage(InitDir));
+    const std::optional<QString> chosen = m_toolkit->GetOpenFileName(folder, DialogTitle);
+    if (!chosen)
+        return false;
+    m_fileName = *chosen;
+    m_fileTitle = QFileInfo(*chosen).fileName();
+    return true;
+}
+
+void SetValue(QSlider& slider, int value)
+{
+    if (value < slider.minimum() || value > slider.maximum())
+        throw RuntimeError(Err::InvalidPropertyValue);
+    slider.setValue(value);
+}
+
+TextField::TextField(const QString& text, QWidget* parent) : QWidget(parent), m_text(text)
+{
+    setFocusPolicy(Qt::NoFocus);
+}

@@ -1,0 +1,247 @@
+#include "window/toolkit.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QSlider>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "runtime/error.h"
+#include "runtime/text.h"
+#include "window/scripted_toolkit.h"
+#include "window/test_dialogs.h"
+
+namespace {
+
+TEST(PromptLines, CrAndCrLfBothBreakTheLine)
+{
+    static const struct {
+        const char* prompt;
+        const char* shown;
+    } cases[] = {
+        {"one", "one"},
+        {"a\rb", "a\nb"},
+        {"a\r\nb", "a\nb"},
+        {"a\nb", "a\nb"},
+        {"a\r\r\nb", "a\n\nb"},
+        {"a\n\rb", "a\n\nb"},
+        {"line 21\r\n", "line 21\n"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PromptLines(QString::fromLatin1(c.prompt)), QString::fromLatin1(c.shown))
+            << QString::fromLatin1(c.prompt).toHtmlEscaped().toStdString();
+}
+
+struct ShownBox {
+    QString text;
+    QString title;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    Qt::TextFormat format = Qt::AutoText;
+    int buttons = 0;
+};
+
+// Shows a real QMessageBox through QtToolkit and reads what it shows.
+ShownBox ShowBox(const QString& prompt, int style, const QString& title)
+{
+    ShownBox shown;
+    ModalAnswer answer([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (!box)
+            return;
+        shown = {box->text(), box->windowTitle(), box->icon(), box->textFormat(),
+                 static_cast<int>(box->buttons().size())};
+        box->accept();
+    });
+    QtToolkit toolkit;
+    toolkit.MsgBox(prompt, style, title);
+    EXPECT_TRUE(answer.answered());
+    EXPECT_FALSE(answer.timedOut());
+    return shown;
+}
+
+TEST(QtToolkitMsgBox, ShowsStyleIconTitleAndLines)
+{
+    static const struct {
+        const char* prompt;
+        int style;
+        const char* title;
+        QMessageBox::Icon icon;
+        const char* text;
+        const char* shownTitle;
+    } cases[] = {
+        {"plain", 0, "", QMessageBox::NoIcon, "plain", "Strevane"},
+        {"Invalid MPC File. Please open another.", 16, "INVALID FILE DETECTED!", QMessageBox::Critical,
+         "Invalid MPC File. Please open another.", "INVALID FILE DETECTED!"},
+        {"Error - Path not found", 48, "Error Saving", QMessageBox::Warning, "Error - Path not found",
+         "Error Saving"},
+        {"one\rtwo\r\nthree", 0, "", QMessageBox::NoIcon, "one\ntwo\nthree", "Strevane"},
+        {"<b>not bold</b>", 0, "", QMessageBox::NoIcon, "<b>not bold</b>", "Strevane"},
+        {"odd style", 1, "t", QMessageBox::NoIcon, "odd style", "t"},
+    };
+    for (const auto& c : cases) {
+        const ShownBox shown = ShowBox(QString::fromLatin1(c.prompt), c.style, QString::fromLatin1(c.title));
+        EXPECT_EQ(shown.text, QString::fromLatin1(c.text)) << c.prompt;
+        EXPECT_EQ(shown.title, QString::fromLatin1(c.shownTitle)) << c.prompt;
+        EXPECT_EQ(shown.icon, c.icon) << c.prompt;
+        EXPECT_EQ(shown.format, Qt::PlainText) << c.prompt;
+        EXPECT_EQ(shown.buttons, 1) << c.prompt;
+    }
+}
+
+class QtOpenDialog : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        for (const char* name : {"kyle.mpc", "JAN.MPC", "notes.txt"}) {
+            QFile file(m_dir.filePath(QString::fromLatin1(name)));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << name;
+        }
+    }
+
+    QString path(const char* name) const { return m_dir.filePath(QString::fromLatin1(name)); }
+
+    QTemporaryDir m_dir;
+};
+
+// Answers the real dialog as a user would: types a path and presses Return.
+void ChooseThrough(QWidget* modal, const QString& path)
+{
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    name->setText(path);
+    QTest::keyClick(name, Qt::Key_Return);
+}
+
+TEST_F(QtOpenDialog, ListsCharacterFilesInAnyCaseAndReturnsTheChosenPath)
+{
+    QStringList listed;
+    QString title;
+    QStringList filters;
+    bool native = true;
+    ModalAnswer answer([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        title = dialog->windowTitle();
+        filters = dialog->nameFilters();
+        native = !dialog->testOption(QFileDialog::DontUseNativeDialog);
+        auto* model = dialog->findChild<QFileSystemModel*>();
+        ASSERT_NE(model, nullptr);
+        const auto rows = [&] { return model->rowCount(model->index(m_dir.path())); };
+        WaitFor([&] { return rows() >= 2; });
+        for (int row = 0; row < rows(); ++row)
+            listed << model->index(row, 0, model->index(m_dir.path())).data().toString();
+        ChooseThrough(dialog, path("JAN.MPC"));
+    });
+
+    QtToolkit toolkit;
+    const std::optional<QString> chosen =
+        toolkit.GetOpenFileName(ToPath(m_dir.path()), QStringLiteral("Open Jedi Knight MPC File"));
+
+    ASSERT_FALSE(answer.timedOut());
+    EXPECT_EQ(title, QStringLiteral("Open Jedi Knight MPC File"));
+    EXPECT_FALSE(native);
+    EXPECT_EQ(filters, (QStringList{"Character files (*.mpc)", "All files (*)"}));
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{"JAN.MPC", "kyle.mpc"}));
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(*chosen, path("JAN.MPC"));
+}
+
+TEST_F(QtOpenDialog, ShowOpenSetsBothNamesAndCancelKeepsThem)
+{
+    QtToolkit toolkit;
+    OpenDialog open(toolkit);
+    EXPECT_EQ(open.FileName(), QStringLiteral("*.mpc"));
+    EXPECT_EQ(open.FileTitle(), QString());
+
+    {
+        ModalAnswer answer([&](QWidget* modal) { ChooseThrough(modal, path("kyle.mpc")); });
+        EXPECT_TRUE(open.ShowOpen());
+        EXPECT_FALSE(answer.timedOut());
+    }
+    EXPECT_EQ(open.FileName(), path("kyle.mpc"));
+    EXPECT_EQ(open.FileTitle(), QStringLiteral("kyle.mpc"));
+
+    {
+        ModalAnswer answer([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QDialog*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            dialog->reject();
+        });
+        EXPECT_FALSE(open.ShowOpen());
+        EXPECT_TRUE(answer.answered());
+        EXPECT_FALSE(answer.timedOut());
+    }
+    EXPECT_EQ(open.FileName(), path("kyle.mpc"));
+    EXPECT_EQ(open.FileTitle(), QStringLiteral("kyle.mpc"));
+}
+
+TEST(OpenDialogScripted, PassesTitleAndKeepsNamesOnCancel)
+{
+    ScriptedToolkit toolkit;
+    toolkit.replies = {std::nullopt, QStringLiteral("/games/jk/player/kyle.mpc"), std::nullopt};
+    OpenDialog open(toolkit);
+    open.DialogTitle = QStringLiteral("Open Jedi Knight MPC File");
+
+    EXPECT_FALSE(open.ShowOpen());
+    EXPECT_EQ(open.FileName(), QStringLiteral("*.mpc"));
+    EXPECT_EQ(open.FileTitle(), QString());
+
+    EXPECT_TRUE(open.ShowOpen());
+    EXPECT_FALSE(open.ShowOpen());
+    EXPECT_EQ(open.FileName(), QStringLiteral("/games/jk/player/kyle.mpc"));
+    EXPECT_EQ(open.FileTitle(), QStringLiteral("kyle.mpc"));
+
+    ASSERT_EQ(toolkit.opens.size(), 3u);
+    EXPECT_EQ(toolkit.opens[0].title, QStringLiteral("Open Jedi Knight MPC File"));
+}
+
+TEST(SetValue, InsideTheRangeMovesOutsideRaises380AndStays)
+{
+    static const struct {
+        int max;
+        int value;
+        bool moves;
+    } cases[] = {
+        {8, 0, true}, {8, 8, true}, {8, 9, false}, {4, 4, true},
+        {4, 5, false}, {4, -1, false}, {4, 2147483647, false},
+    };
+    for (const auto& c : cases) {
+        QSlider slider(Qt::Horizontal);
+        slider.setRange(0, c.max);
+        slider.setValue(1);
+        if (c.moves) {
+            SetValue(slider, c.value);
+            EXPECT_EQ(slider.value(), c.value) << "max " << c.max << " value " << c.value;
+        } else {
+            try {
+                SetValue(slider, c.value);
+                ADD_FAILURE() << "no error for max " << c.max << " value " << c.value;
+            } catch (const RuntimeError& error) {
+                EXPECT_EQ(error.number(), Err::InvalidPropertyValue) << c.value;
+            }
+            EXPECT_EQ(slider.value(), 1) << "max " << c.max << " value " << c.value;
+        }
+    }
+}
+
+TEST(TextField, HandsBackExactlyTheTextSet)
+{
+    TextField field(QStringLiteral("No"));
+    EXPECT_EQ(field.text(), QStringLiteral("No"));
+    const QString text = QStringLiteral("a\r\nb\rc\n");
+    field.setText(text);
+    EXPECT_EQ(field.text(), text);
+    EXPECT_EQ(field.property("text").toString(), text);
+    EXPECT_EQ(field.focusPolicy(), Qt::NoFocus);
+}
+
+} // namespace
