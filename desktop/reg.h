@@ -1,6 +1,6 @@
-// Reg: reads a named value of the system registry. On Windows that is the
-// real registry; elsewhere it is the registry of the Wine prefix that the
-// game would run in.
+// Reg: reads a named value of the system registry as the game, a 32-bit
+// program, sees it. On Windows that is the real registry (its 32-bit view);
+// elsewhere it is the registry of the Wine prefix that the game would run in.
 #pragma once
 
 #include <string>

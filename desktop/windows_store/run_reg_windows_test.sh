@@ -32,6 +32,7 @@ add "$K\Main" /v 'Install Path' /t REG_SZ /d 'C:\Games\Jedi Knight' /reg:32
 add "$K\Main" /v 'Version' /t REG_DWORD /d 1 /reg:32
 add "$K\Main" /v 'Language' /t REG_SZ /d 'English' /reg:32
 add "$K\Lower" /v 'install path' /t REG_SZ /d 'C:\Games\Jedi Knight' /reg:32
+add "$K\Long" /v 'A Before' /t REG_SZ /d 'yes' /reg:32
 add "$K\Long" /v 'Blob' /t REG_SZ /d "$long" /reg:32
 add "$K\Long" /v 'Install Path' /t REG_SZ /d 'C:\Games\Jedi Knight' /reg:32
 add "$K\Fits" /v 'Blob' /t REG_SZ /d "$fits" /reg:32
