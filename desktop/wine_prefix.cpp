@@ -66,11 +66,12 @@ std::vector<fs::path> ProtonPrefixes(const fs::path& home)
         home / ".local" / "share" / "Steam",
         home / ".var" / "app" / "com.valvesoftware.Steam" / ".local" / "share" / "Steam",
     };
+    // ~/.steam/steam is most often a link to one of the others.
     std::vector<fs::path> seen;
     std::vector<fs::path> steams;
     for (const fs::path& root : roots)
         AddOnce(seen, root, steams);
-    // ~/.steam/steam is most often a link to one of the others.
+    // Each Steam lists itself among its libraries.
     std::vector<fs::path> seenLibraries;
     std::vector<fs::path> libraries;
     for (const fs::path& steam : steams) {
