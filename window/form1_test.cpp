@@ -8,7 +8,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
-#include <QSignalSpy>
 #include <QSlider>
 #include <QStyleOptionButton>
 #include <QTemporaryDir>
@@ -365,22 +364,18 @@ TEST_F(Form1Test, WebsiteShowsTheOpenersFailure)
     EXPECT_EQ(toolkit.boxes[0].title, QStringLiteral("Error"));
 }
 
-// With no opener on the PATH, the real launcher reports error 53; a launcher
-// that starts nothing at all reports nothing. Either way no other box shows.
-TEST_F(Form1Test, WebsiteWithTheRealLauncherAndNoOpener)
+// The real launcher, with no opener on the PATH, reports error 53.
+TEST_F(Form1Test, WebsiteWithTheRealLauncherAndNoOpenerShowsError53)
 {
     QTemporaryDir emptyPath;
     ASSERT_TRUE(emptyPath.isValid());
     ScopedEnv path("PATH", QFile::encodeName(emptyPath.path()));
     Form1 form(toolkit);
     MenuItem(form, "Web")->trigger();
-    QTest::qWait(50);
-    ASSERT_LE(toolkit.boxes.size(), 1u);
-    if (!toolkit.boxes.empty()) {
-        EXPECT_EQ(toolkit.boxes[0].prompt, FromCodePage(RuntimeError(Err::FileNotFound).description()));
-        EXPECT_EQ(toolkit.boxes[0].style, 48);
-        EXPECT_EQ(toolkit.boxes[0].title, QStringLiteral("Error"));
-    }
+    ASSERT_EQ(toolkit.boxes.size(), 1u);
+    EXPECT_EQ(toolkit.boxes[0].prompt, FromCodePage(RuntimeError(Err::FileNotFound).description()));
+    EXPECT_EQ(toolkit.boxes[0].style, 48);
+    EXPECT_EQ(toolkit.boxes[0].title, QStringLiteral("Error"));
 }
 
 TEST_F(Form1Test, ExitClosesTheWindowAndEndsTheProgram)
