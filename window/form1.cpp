@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
@@ -11,7 +13,10 @@
 #include <QStyle>
 #include <QSlider>
 
+#include "charfile/compose.h"
 #include "charfile/layout.h"
+#include "charfile/load.h"
+#include "charfile/save.h"
 #include "desktop/reg.h"
 #include "desktop/web_page.h"
 #include "runtime/text.h"
@@ -245,12 +250,62 @@ QLabel* Form1::label(int row) const
 
 void Form1::Command1_Click()
 {
-    // Opens a character file.
+    m_openMPC.InitDir = Dir;
+    m_openMPC.DialogTitle = QStringLiteral("Open Jedi Knight MPC File");
+    if (!m_openMPC.ShowOpen())
+        return;
+    // The next opening starts where this file was, whether or not it loads.
+    Dir = QDir::toNativeSeparators(QFileInfo(m_openMPC.FileName()).absolutePath());
+    LoadFP();
+}
+
+void Form1::LoadFP()
+{
+    const CharFile::LoadResult loaded = CharFile::LoadLevels(ToPath(m_openMPC.FileName()));
+    if (!loaded.accepted) {
+        m_toolkit->MsgBox(FromCodePage(CharFile::InvalidFilePromptText(loaded.reason)),
+                          CharFile::kInvalidFileStyle, FromCodePage(CharFile::kInvalidFileTitle));
+        return;
+    }
+    for (const CharFile::ForcePower& power : CharFile::kForcePowers)
+        SetValue(*force(power.row), loaded.levels[power.row - 1]);
+    m_command2->setEnabled(true);
+    m_currentFile = m_openMPC.FileName();
+    if (loaded.message)
+        m_toolkit->MsgBox(FromCodePage(*loaded.message));
 }
 
 void Form1::Command2_Click()
 {
-    // Saves the character file.
+    // A file that has gone, or is no character file any more, is neither
+    // recreated nor overwritten.
+    if (const auto refusal = CharFile::SaveRefusal(ToPath(m_currentFile))) {
+        m_toolkit->MsgBox(FromCodePage(*refusal), CharFile::kSaveErrorStyle,
+                          FromCodePage(CharFile::kSaveErrorTitle));
+        return;
+    }
+    // The composed text passes through Savefile on its way to the file.
+    const std::string weirdchar = ToCodePage(m_weirdchar->text());
+    m_savefile->setText(FromCodePage(CharFile::ComposeText(ToPath(m_currentFile), sliderLevels(), weirdchar)));
+    SaveString(m_currentFile, m_savefile->text());
+}
+
+CharFile::Levels Form1::sliderLevels() const
+{
+    CharFile::Levels levels{};
+    for (const CharFile::ForcePower& power : CharFile::kForcePowers)
+        levels[power.row - 1] = force(power.row)->value();
+    return levels;
+}
+
+void Form1::SaveString(const QString& Filename, const QString& TextToSave)
+{
+    try {
+        CharFile::SaveString(ToPath(Filename), ToCodePage(TextToSave));
+    } catch (const RuntimeError& error) {
+        m_toolkit->MsgBox(FromCodePage(CharFile::SaveErrorPrompt(error.number())), CharFile::kSaveErrorStyle,
+                          FromCodePage(CharFile::kSaveErrorTitle));
+    }
 }
 
 void Form1::about_Click()

@@ -17,6 +17,7 @@
 #include <QMainWindow>
 #include <QString>
 
+#include "charfile/layout.h"
 #include "runtime/error.h"
 #include "window/toolkit.h"
 
@@ -61,6 +62,11 @@ public:
     OpenDialog& openMPC() { return m_openMPC; }
     Toolkit& toolkit() const { return *m_toolkit; }
 
+    // The file that "Save" writes: the last one accepted and loaded in full,
+    // empty until then. A file the dialog chose but loading rejected never
+    // becomes it.
+    const QString& currentFile() const { return m_currentFile; }
+
     // The folder the open dialog starts in, as a Windows path (a QString of
     // code page 1252 characters). Set by Form_Load to the game's install path
     // followed by "\Player".
@@ -81,10 +87,18 @@ private:
     void buildMenu();
     void Form_Load();
 
+    // Loads the levels of the dialog's file into the sliders, all or none.
+    void LoadFP();
+    // The sliders' positions, row by row.
+    CharFile::Levels sliderLevels() const;
+    // Writes TextToSave and a CR LF over Filename, or shows why it could not.
+    void SaveString(const QString& Filename, const QString& TextToSave);
+
     std::unique_ptr<Toolkit> m_ownToolkit;
     Toolkit* m_toolkit;
     DesktopServices m_services;
     OpenDialog m_openMPC;
+    QString m_currentFile;
     bool m_centred = false;
 
     std::array<QLabel*, 15> m_labels{};

@@ -51,7 +51,10 @@ std::optional<QString> QtToolkit::GetOpenFileName(const std::filesystem::path& f
 
 bool OpenDialog::ShowOpen()
 {
-    const std::filesystem::path folder = Desktop::DialogFolder(ToCodePage(InitDir));
+    const QFileInfo initDir(InitDir);
+    const std::filesystem::path folder = initDir.isAbsolute() && initDir.isDir()
+        ? ToPath(InitDir)
+        : Desktop::DialogFolder(ToCodePage(InitDir));
     const std::optional<QString> chosen = m_toolkit->GetOpenFileName(folder, DialogTitle);
     if (!chosen)
         return false;

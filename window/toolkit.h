@@ -67,9 +67,10 @@ class OpenDialog {
 public:
     explicit OpenDialog(Toolkit& toolkit) : m_toolkit(&toolkit) { }
 
-    // Set before ShowOpen: the folder to start in, as a Windows path of the
-    // game (code page 1252 text); it is mapped to the host folder that
-    // desktop/ finds for it, or the home folder when it names none.
+    // Set before ShowOpen: the folder to start in. A folder of this system is
+    // taken as it is; anything else is a Windows path of the game (code page
+    // 1252 text), mapped to the host folder that desktop/ finds for it, or to
+    // the home folder when it names none.
     QString InitDir;
     QString DialogTitle;
 
