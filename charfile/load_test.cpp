@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "charfile/test_files.h"
+#include "runtime/test_support.h"
 
 using namespace CharFile;
 using namespace CharFileTest;

@@ -13,6 +13,7 @@
 #include "charfile/test_files.h"
 #include "linesel/get_lines.h"
 #include "runtime/error.h"
+#include "runtime/test_support.h"
 
 using namespace CharFile;
 using namespace CharFileTest;

@@ -1,32 +1,16 @@
-// Small helpers for the character-file tests: files in a temporary folder,
-// read and written byte for byte, and character files built from parts.
+// Small helpers for the character-file tests: character files built from
+// parts, and the test data read byte for byte. The temporary folder and the
+// byte-exact file helpers are in runtime/test_support.h.
 #pragma once
 
 #include <filesystem>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "charfile/layout.h"
+#include "runtime/test_support.h"
 
 namespace CharFileTest {
-
-inline std::string ReadBytes(const std::filesystem::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void WriteBytes(const std::filesystem::path& file, const std::string& bytes)
-{
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << bytes;
-    ASSERT_TRUE(out.good()) << file;
-}
 
 inline std::string Fixture(const std::string& name)
 {
@@ -56,30 +40,5 @@ inline std::vector<std::string> CharacterLines(const CharFile::Levels& levels)
 }
 
 inline constexpr CharFile::Levels kKyleLevels{4, 2, 1, 0, 3, 0, 0, 1, 0, 0, 2, 0, 1, 0, 0};
-
-// A folder that removes itself with everything in it.
-class TempFolder {
-public:
-    TempFolder()
-    {
-        char pattern[] = "/tmp/strevane-charfile-XXXXXX";
-        m_path = ::mkdtemp(pattern);
-    }
-    ~TempFolder()
-    {
-        std::error_code ec;
-        std::filesystem::permissions(m_path, std::filesystem::perms::owner_all,
-            std::filesystem::perm_options::add, ec);
-        std::filesystem::remove_all(m_path, ec);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::filesystem::path& path() const { return m_path; }
-    std::filesystem::path operator/(const std::string& name) const { return m_path / name; }
-
-private:
-    std::filesystem::path m_path;
-};
 
 } // namespace CharFileTest

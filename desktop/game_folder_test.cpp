@@ -10,6 +10,7 @@
 #include "desktop/reg.h"
 #include "desktop/test_env.h"
 #include "desktop/wine_prefix.h"
+#include "runtime/test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -24,10 +25,10 @@ std::string InstallPath()
 
 class GameFolderTest : public ::testing::Test {
 protected:
-    TempDir home;
+    TempFolder home;
     ScopedEnv homeEnv{"HOME", home.path()};
     ScopedEnv prefixEnv{"WINEPREFIX", nullptr};
-    TempDir root;
+    TempFolder root;
     fs::path prefix = root.path() / "pfx";
 };
 

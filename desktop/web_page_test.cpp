@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "desktop/test_env.h"
+#include "runtime/test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -41,10 +41,10 @@ std::vector<std::string> WaitForLines(const fs::path& record, std::size_t count)
 
 TEST(OpenWebPage, PassesTheAddressAsOneArgument)
 {
-    TempDir bin;
+    TempFolder bin;
     const fs::path record = bin.path() / "calls.txt";
     MakeOpener(bin.path(), record);
-    ScopedEnv path("PATH", (bin.path().string() + ":/usr/bin:/bin").c_str());
+    ScopedEnv path("PATH", bin.path().string() + ":/usr/bin:/bin");
 
     const std::string address = "https://example.com/a b?x=1&y=$HOME;echo 'hi' \"q\"";
     int reports = 0;
@@ -62,7 +62,7 @@ TEST(OpenWebPage, PassesTheAddressAsOneArgument)
 
 TEST(OpenWebPage, WithoutAnOpenerReportsFileNotFound)
 {
-    TempDir empty;
+    TempFolder empty;
     ScopedEnv path("PATH", empty.path());
     std::vector<RuntimeError> reports;
     Desktop::OpenWebPage(Desktop::WebPageAddress(), [&](const RuntimeError& e) { reports.push_back(e); });
@@ -73,7 +73,7 @@ TEST(OpenWebPage, WithoutAnOpenerReportsFileNotFound)
 
 TEST(OpenWebPage, AnOpenerThatIsNotAProgramIsNotStarted)
 {
-    TempDir bin;
+    TempFolder bin;
     std::ofstream(bin.path() / "xdg-open") << "not executable";
     fs::permissions(bin.path() / "xdg-open", fs::perms::owner_read | fs::perms::owner_write);
     ScopedEnv path("PATH", bin.path());

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "desktop/test_env.h"
+#include "runtime/test_support.h"
 #include "runtime/text.h"
 
 namespace fs = std::filesystem;
@@ -25,7 +26,7 @@ std::string InstallPath()
 // An empty home, so that the machine's own ~/.wine and Steam stay out.
 class WinePrefixTest : public ::testing::Test {
 protected:
-    TempDir home;
+    TempFolder home;
     ScopedEnv homeEnv{"HOME", home.path()};
     ScopedEnv prefixEnv{"WINEPREFIX", nullptr};
 };
@@ -102,7 +103,7 @@ TEST_F(WinePrefixTest, EnumeratesAsRegEnumValueA)
 
 TEST_F(WinePrefixTest, NameTooLongIsCutAndFails)
 {
-    TempDir dir;
+    TempFolder dir;
     std::ofstream(dir.path() / "system.reg")
         << "WINE REGISTRY Version 2\n\n#arch=win32\n\n[Software\\\\K] 1\n#time=1\n\"" << std::string(254, 'a')
         << "\"=\"fits\"\n\"" << std::string(255, 'b') << "\"=\"too long\"\n";
@@ -150,11 +151,8 @@ TEST_F(WinePrefixTest, TextComesBackInCodePage1252)
 
 TEST_F(WinePrefixTest, BrokenRegistryGivesEmptyText)
 {
-    TempDir dir;
-    const std::string good = [] {
-        std::ifstream in(TestData("main-win64") / "system.reg", std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }();
+    TempFolder dir;
+    const std::string good = ReadBytes(TestData("main-win64") / "system.reg");
     const std::size_t value = good.find("\"Install Path\"", good.find("[Software\\\\Wow6432Node\\\\LucasArts"));
     ASSERT_NE(value, std::string::npos);
     const struct {
@@ -169,7 +167,7 @@ TEST_F(WinePrefixTest, BrokenRegistryGivesEmptyText)
     };
     ScopedEnv prefix("WINEPREFIX", dir.path());
     for (const auto& c : cases) {
-        std::ofstream(dir.path() / "system.reg", std::ios::binary | std::ios::trunc) << c.text;
+        WriteBytes(dir.path() / "system.reg", c.text);
         EXPECT_EQ(InstallPath(), "") << c.what;
     }
     fs::remove(dir.path() / "system.reg");
@@ -182,7 +180,7 @@ TEST_F(WinePrefixTest, UnreadableRegistryGivesEmptyText)
 {
     if (geteuid() == 0)
         GTEST_SKIP() << "root reads any file";
-    TempDir dir;
+    TempFolder dir;
     fs::copy_file(TestData("main-win32") / "system.reg", dir.path() / "system.reg");
     fs::permissions(dir.path() / "system.reg", fs::perms::none);
     ScopedEnv prefix("WINEPREFIX", dir.path());
@@ -212,7 +210,7 @@ TEST_F(WinePrefixTest, TriesWinePrefixThenHomeThenProton)
 
 TEST_F(WinePrefixTest, FindsProtonPrefixesInOtherSteamLibraries)
 {
-    TempDir library;
+    TempFolder library;
     fs::create_directories(home.path() / ".steam/steam/steamapps");
     std::ofstream(home.path() / ".steam/steam/steamapps/libraryfolders.vdf")
         << "\"libraryfolders\"\n{\n\t\"0\"\n\t{\n\t\t\"path\"\t\t\"" << (home.path() / ".steam/steam").string()

@@ -2,12 +2,10 @@
 // the sections each test needs) and over small broken copies of them.
 #include "desktop/wine_registry.h"
 
-#include <fstream>
-#include <sstream>
-
 #include <gtest/gtest.h>
 
 #include "desktop/test_env.h"
+#include "runtime/test_support.h"
 
 using WineRegistry::Arch;
 using WineRegistry::File;
@@ -34,19 +32,6 @@ std::string Bytes(std::initializer_list<int> list)
     for (int b : list)
         bytes.push_back(static_cast<char>(b));
     return bytes;
-}
-
-std::string ReadAll(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteAll(const std::filesystem::path& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
 }
 
 const char* const kHeader = "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\Machine\n\n#arch=win64\n\n";
@@ -151,9 +136,9 @@ TEST(WineRegistry, ReadsEscapesAsWineDoes)
 {
     // Forms Wine reads but does not write: raw UTF-8, four-digit \x, octal,
     // unknown escapes, a lone \x; and hex data wrapped over lines.
-    TempDir dir;
+    TempFolder dir;
     const auto path = dir.path() / "system.reg";
-    WriteAll(path, std::string(kHeader) + "[Software\\\\K] 1\n#time=1\n"
+    WriteBytes(path, std::string(kHeader) + "[Software\\\\K] 1\n#time=1\n"
                    "\"a\"=\"Acad\xc3\xa9mie|\\x00e9|\\101|\\q\\[\\]|\\xz|\\x10000\"\n"
                    "\"b\"=hex:01,02,\\\n  03,\\\n  04\n"
                    "\"c\"=dword:1\n");
@@ -168,8 +153,8 @@ TEST(WineRegistry, ReadsEscapesAsWineDoes)
 
 TEST(WineRegistry, BadFilesHoldNoKeys)
 {
-    TempDir dir;
-    const std::string good = ReadAll(TestData("main-win32") / "system.reg");
+    TempFolder dir;
+    const std::string good = ReadBytes(TestData("main-win32") / "system.reg");
     const QString key = QStringLiteral("Software\\LucasArts Entertainment Company\\JediKnight\\v1.0");
     const struct {
         const char* what;
@@ -183,7 +168,7 @@ TEST(WineRegistry, BadFilesHoldNoKeys)
     };
     for (const auto& c : cases) {
         const auto path = dir.path() / "system.reg";
-        WriteAll(path, c.text);
+        WriteBytes(path, c.text);
         EXPECT_FALSE(File(path).readKey(key)) << c.what;
     }
     EXPECT_FALSE(File(dir.path() / "missing.reg").readKey(key));
@@ -192,9 +177,9 @@ TEST(WineRegistry, BadFilesHoldNoKeys)
 
 TEST(WineRegistry, SkipsValueLinesThatDoNotParse)
 {
-    TempDir dir;
+    TempFolder dir;
     const auto path = dir.path() / "system.reg";
-    WriteAll(path, std::string(kHeader) + "[Software\\\\K] 1\n#time=1\n"
+    WriteBytes(path, std::string(kHeader) + "[Software\\\\K] 1\n#time=1\n"
                    "\"unterminated\"=\"abc\n"
                    "\"no equals\" \"x\"\n"
                    "\"bad dword\"=dword:xyz\n"

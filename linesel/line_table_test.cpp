@@ -8,6 +8,7 @@
 
 #include "linesel/test_files.h"
 #include "runtime/error.h"
+#include "runtime/test_support.h"
 
 using namespace GetLines;
 

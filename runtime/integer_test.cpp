@@ -1,22 +1,9 @@
 #include "runtime/integer.h"
 
 #include "runtime/error.h"
+#include "runtime/test_support.h"
 
 #include <gtest/gtest.h>
-
-namespace {
-
-int ErrorOf(auto&& f)
-{
-    try {
-        f();
-    } catch (const RuntimeError& e) {
-        return e.number();
-    }
-    return 0;
-}
-
-} // namespace
 
 TEST(CheckedInt16, RaisesOverflowOutsideRange)
 {

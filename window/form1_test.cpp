@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "desktop/web_page.h"
+#include "runtime/test_support.h"
 #include "runtime/text.h"
 #include "window/scripted_toolkit.h"
 #include "window/test_dialogs.h"
@@ -338,7 +339,7 @@ TEST_F(Form1Test, DirWithoutAGameFromTheRealRegistry)
 {
     QTemporaryDir prefix;
     ASSERT_TRUE(prefix.isValid());
-    ScopedEnv wine("WINEPREFIX", QFile::encodeName(prefix.path()));
+    ScopedEnv wine("WINEPREFIX", QFile::encodeName(prefix.path()).constData());
     Form1 form(toolkit);
     EXPECT_EQ(form.Dir, QStringLiteral("\\Player"));
 }
@@ -369,7 +370,7 @@ TEST_F(Form1Test, WebsiteWithTheRealLauncherAndNoOpenerShowsError53)
 {
     QTemporaryDir emptyPath;
     ASSERT_TRUE(emptyPath.isValid());
-    ScopedEnv path("PATH", QFile::encodeName(emptyPath.path()));
+    ScopedEnv path("PATH", QFile::encodeName(emptyPath.path()).constData());
     Form1 form(toolkit);
     MenuItem(form, "Web")->trigger();
     ASSERT_EQ(toolkit.boxes.size(), 1u);

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "charfile/test_files.h"
+#include "runtime/test_support.h"
 #include "runtime/text.h"
 #include "window/scripted_toolkit.h"
 #include "window/test_dialogs.h"
@@ -28,9 +29,6 @@ using CharFile::Levels;
 using CharFileTest::CharacterLines;
 using CharFileTest::kKyleLevels;
 using CharFileTest::Lines;
-using CharFileTest::ReadBytes;
-using CharFileTest::TempFolder;
-using CharFileTest::WriteBytes;
 
 namespace {
 

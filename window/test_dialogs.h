@@ -1,12 +1,10 @@
 // Test aids for the window's tests: answering a real modal dialog through its
-// widgets, setting an environment variable for one test, and waiting on a
-// condition while Qt's events run.
+// widgets, and waiting on a condition while Qt's events run.
 #pragma once
 
 #include <functional>
 
 #include <QApplication>
-#include <QByteArray>
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QPointer>
@@ -68,27 +66,3 @@ inline bool WaitFor(const std::function<bool()>& ready, int timeoutMs = 5000)
     }
     return true;
 }
-
-// Sets an environment variable for the lifetime of the object.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const QByteArray& value)
-        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
-    {
-        qputenv(name, value);
-    }
-    ~ScopedEnv()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* m_name;
-    bool m_had;
-    QByteArray m_old;
-};
