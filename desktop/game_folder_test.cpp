@@ -16,13 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kKey = "Software\\LucasArts Entertainment Company\\JediKnight\\v1.0";
-
-std::string InstallPath()
-{
-    return Reg::GetRegValue(Reg::RootKey::LocalMachine, kKey, "Install Path");
-}
-
 class GameFolderTest : public ::testing::Test {
 protected:
     TempFolder home;

@@ -1,10 +1,20 @@
-// Test helpers for desktop: the test data folder, and a Wine prefix folder
+// Test helpers for desktop: the game's key, the test data folder, and a Wine prefix folder
 // tree made in a temporary folder. The temporary folder and the environment
 // variable set for one test are in runtime/test_support.h.
 #pragma once
 
 #include <filesystem>
 #include <string>
+
+#include "desktop/reg.h"
+
+// The game's key, and its install path as the lookup finds it now.
+inline constexpr const char* kKey = "Software\\LucasArts Entertainment Company\\JediKnight\\v1.0";
+
+inline std::string InstallPath()
+{
+    return Reg::GetRegValue(Reg::RootKey::LocalMachine, kKey, "Install Path");
+}
 
 inline std::filesystem::path TestData(const std::string& name)
 {

@@ -16,13 +16,6 @@ using namespace std::literals;
 
 namespace {
 
-const char* const kKey = "Software\\LucasArts Entertainment Company\\JediKnight\\v1.0";
-
-std::string InstallPath()
-{
-    return Reg::GetRegValue(Reg::RootKey::LocalMachine, kKey, "Install Path");
-}
-
 // An empty home, so that the machine's own ~/.wine and Steam stay out.
 class WinePrefixTest : public ::testing::Test {
 protected:
