@@ -24,9 +24,11 @@ std::string CharacterFileText()
 {
     // The layout a save writes: CR LF after lines 0, 1, 2, 4 and 22, LF
     // alone after the others.
-    std::string text = "version 1\r\nname Tester\r\nmodel default\r\nskin 2\nclass 1\r\n\nforcepowers:\n";
+    std::string text
+        = "version 1\r\nname Tester\r\nmodel default\r\nskin 2\nclass 1\r\n\nforcepowers:\n";
     for (int bin = 20; bin <= 34; ++bin)
-        text += "bin: " + std::to_string(bin) + " value: " + std::to_string(bin == 20 ? 5 : bin % 4) + ".000000\n";
+        text += "bin: " + std::to_string(bin) + " value: " + std::to_string(bin == 20 ? 5 : bin % 4)
+            + ".000000\n";
     return text + "spendable stars: 0.000000\r\n";
 }
 
@@ -83,7 +85,8 @@ public:
         for (const Run& run : runs) {
             if (run.run_type != Run::RT_Iteration || run.error_occurred)
                 continue;
-            const double t = run.GetAdjustedRealTime() * benchmark::GetTimeUnitMultiplier(run.time_unit);
+            const double t
+                = run.GetAdjustedRealTime() * benchmark::GetTimeUnitMultiplier(run.time_unit);
             auto [it, added] = best.try_emplace(run.run_name.function_name, t);
             if (!added && t < it->second)
                 it->second = t;
@@ -116,11 +119,12 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    for (const char* file : {"character", "large"}) {
+    for (const char* file : { "character", "large" }) {
         const auto floor = reporter.best.find(std::string(file) + "/floor");
         const auto ours = reporter.best.find(std::string(file) + "/GetLinesText");
         if (floor != reporter.best.end() && ours != reporter.best.end())
-            std::cout << file << ": GetLinesText / floor = " << ours->second / floor->second << "\n";
+            std::cout << file << ": GetLinesText / floor = " << ours->second / floor->second
+                      << "\n";
     }
     fs::remove_all(folder);
     return 0;

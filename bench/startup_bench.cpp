@@ -19,7 +19,7 @@ namespace {
 // Starts program and waits for it; false when it cannot start or fails.
 bool RunToEnd(const char* program)
 {
-    char* argv[] = {const_cast<char*>(program), nullptr};
+    char* argv[] = { const_cast<char*>(program), nullptr };
     pid_t pid = 0;
     if (posix_spawn(&pid, program, nullptr, nullptr, argv, environ) != 0)
         return false;
@@ -61,7 +61,10 @@ void BM_StartupAgainstBareWindow(benchmark::State& state)
     state.counters["editor_ms"] = 1000 * editor / n;
     state.counters["ratio"] = editor / bare;
 }
-BENCHMARK(BM_StartupAgainstBareWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_StartupAgainstBareWindow)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0);
 
 } // namespace
 

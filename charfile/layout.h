@@ -17,29 +17,29 @@ struct ForcePower {
     int row;
     int bin;
     int line;
-    std::string_view label;   // the label's object name
+    std::string_view label; // the label's object name
     std::string_view caption; // what the label shows
-    std::string_view slider;  // the slider's object name
-    int highest;              // the slider's Max; every row's lowest level is 0
+    std::string_view slider; // the slider's object name
+    int highest; // the slider's Max; every row's lowest level is 0
 };
 
-inline constexpr std::array<ForcePower, 15> kForcePowers{{
-    {1, 20, 7, "Jump", "Force Level", "Force1", 8},
-    {2, 21, 8, "Label2", "Force Jump", "Force2", 4},
-    {3, 22, 9, "Label3", "Force Speed", "Force3", 4},
-    {4, 23, 10, "Label4", "Force Seeing", "Force4", 4},
-    {5, 24, 11, "Label5", "Force Pull", "Force5", 4},
-    {6, 25, 12, "Label6", "Force Heal", "Force6", 4},
-    {7, 26, 13, "Label7", "Force Persuasion", "Force7", 4},
-    {8, 27, 14, "Label8", "Force Blinding", "Force8", 4},
-    {9, 28, 15, "Label9", "Force Absorb", "Force9", 4},
-    {10, 29, 16, "Label10", "Force Protection", "Force10", 4},
-    {11, 30, 17, "Label11", "Force Throw", "Force11", 4},
-    {12, 31, 18, "Label12", "Force Grip", "Force12", 4},
-    {13, 32, 19, "Label13", "Force Lightning", "Force13", 4},
-    {14, 33, 20, "Label14", "Force Destruction", "Force14", 4},
-    {15, 34, 21, "Label15", "Force Deadlysight", "Force15", 4},
-}};
+inline constexpr std::array<ForcePower, 15> kForcePowers { {
+    { 1, 20, 7, "Jump", "Force Level", "Force1", 8 },
+    { 2, 21, 8, "Label2", "Force Jump", "Force2", 4 },
+    { 3, 22, 9, "Label3", "Force Speed", "Force3", 4 },
+    { 4, 23, 10, "Label4", "Force Seeing", "Force4", 4 },
+    { 5, 24, 11, "Label5", "Force Pull", "Force5", 4 },
+    { 6, 25, 12, "Label6", "Force Heal", "Force6", 4 },
+    { 7, 26, 13, "Label7", "Force Persuasion", "Force7", 4 },
+    { 8, 27, 14, "Label8", "Force Blinding", "Force8", 4 },
+    { 9, 28, 15, "Label9", "Force Absorb", "Force9", 4 },
+    { 10, 29, 16, "Label10", "Force Protection", "Force10", 4 },
+    { 11, 30, 17, "Label11", "Force Throw", "Force11", 4 },
+    { 12, 31, 18, "Label12", "Force Grip", "Force12", 4 },
+    { 13, 32, 19, "Label13", "Force Lightning", "Force13", 4 },
+    { 14, 33, 20, "Label14", "Force Destruction", "Force14", 4 },
+    { 15, 34, 21, "Label15", "Force Deadlysight", "Force15", 4 },
+} };
 
 inline constexpr std::size_t kRowCount = kForcePowers.size();
 
@@ -52,7 +52,7 @@ inline constexpr std::string_view kVersion = "version 1";
 
 inline constexpr int kVersionLine = 0;
 inline constexpr int kHeadLineCount = 5; // lines 0 to 4 are carried over by a save
-inline constexpr int kMessageLine = 21;  // shown after a full load
+inline constexpr int kMessageLine = 21; // shown after a full load
 
 // The fixed texts of a saved file. An entry is kEntryBin, the bin number,
 // kEntryValue, the level and kEntryDecimals.

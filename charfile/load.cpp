@@ -31,7 +31,7 @@ LoadResult LoadLevels(const std::filesystem::path& file)
     if (!version || !PassesVersionCheck(*version))
         return result;
 
-    Levels levels{};
+    Levels levels {};
     for (std::size_t i = 0; i < kRowCount; ++i) {
         const ForcePower& row = kForcePowers[i];
         const auto fetched = Fetch(file, row.line);

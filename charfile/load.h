@@ -24,7 +24,7 @@ inline constexpr int kInvalidFileStyle = 16;
 struct LoadResult {
     bool accepted = false;
     // Accepted: the fifteen levels, each within its row's range.
-    Levels levels{};
+    Levels levels {};
     // Accepted: the fetched text of line 21 exactly (CR LF included), for the
     // message shown after the load; nothing when that last fetch failed,
     // and then no message is shown.

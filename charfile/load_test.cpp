@@ -10,7 +10,7 @@ using namespace CharFileTest;
 
 namespace {
 
-constexpr Levels kAllOne{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+constexpr Levels kAllOne { 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1 };
 
 TEST(LoadLevels, VersionLinePassesOrRejects)
 {
@@ -18,18 +18,18 @@ TEST(LoadLevels, VersionLinePassesOrRejects)
         const char* line0;
         bool passes;
     } cases[] = {
-        {"version 1", true},
-        {"Version 1", true},
-        {"VERSION 1", true},
-        {"vErSiOn 1 and more", true},
-        {"version 12", true},
-        {"version 10", true},
-        {"version 1.5", true},
-        {"version 2", false},
-        {" version 1", false},
-        {"version", false},
-        {"version1", false},
-        {"", false},
+        { "version 1", true },
+        { "Version 1", true },
+        { "VERSION 1", true },
+        { "vErSiOn 1 and more", true },
+        { "version 12", true },
+        { "version 10", true },
+        { "version 1.5", true },
+        { "version 2", false },
+        { " version 1", false },
+        { "version", false },
+        { "version1", false },
+        { "", false },
     };
     TempFolder folder;
     const auto file = folder / "a.mpc";
@@ -50,7 +50,7 @@ TEST(LoadLevels, UnreadableFileIsRejectedWithoutReason)
 {
     TempFolder folder;
     WriteBytes(folder / "empty.mpc", "");
-    for (const auto& file : {folder / "empty.mpc", folder / "missing.mpc", folder.path()}) {
+    for (const auto& file : { folder / "empty.mpc", folder / "missing.mpc", folder.path() }) {
         const LoadResult result = LoadLevels(file);
         EXPECT_FALSE(result.accepted) << file;
         EXPECT_EQ(result.reason, "") << file;
@@ -65,28 +65,28 @@ TEST(LoadLevels, LevelIsTheEighthCharacterFromTheLineEnd)
         const char* line7;
         int level; // -1: row 1 holds no level
     } cases[] = {
-        {"bin: 20 value: 8.000000", 8},
-        {"bin: 20 value: 12.000000", 2},
-        {"bin: 20 value: -1.000000", 1},
-        {"bin: 20 value: 3.00000000", 0},
-        {"bin: 25 value: 3.000000", 3},
-        {"bin: 99 value: 7.000000", 7},
-        {"5", 5},
-        {"1234567", 1},
-        {"12345678", 1},
-        {"bin: 20 value: 3.5", -1},
-        {"bin: 20 value: 0.000000 ", -1},
-        {"bin: 20 value: 9.000000", -1},
-        {"bin: 20 value: x.000000", -1},
-        {"", -1},
-        {" ", -1},
+        { "bin: 20 value: 8.000000", 8 },
+        { "bin: 20 value: 12.000000", 2 },
+        { "bin: 20 value: -1.000000", 1 },
+        { "bin: 20 value: 3.00000000", 0 },
+        { "bin: 25 value: 3.000000", 3 },
+        { "bin: 99 value: 7.000000", 7 },
+        { "5", 5 },
+        { "1234567", 1 },
+        { "12345678", 1 },
+        { "bin: 20 value: 3.5", -1 },
+        { "bin: 20 value: 0.000000 ", -1 },
+        { "bin: 20 value: 9.000000", -1 },
+        { "bin: 20 value: x.000000", -1 },
+        { "", -1 },
+        { " ", -1 },
     };
     TempFolder folder;
     const auto file = folder / "a.mpc";
     for (const auto& c : cases) {
         auto lines = CharacterLines(kAllOne);
         lines[7] = c.line7;
-        for (const char* eol : {"\n", "\r\n"}) {
+        for (const char* eol : { "\n", "\r\n" }) {
             WriteBytes(file, Lines(lines, eol));
             const LoadResult result = LoadLevels(file);
             const bool crlf = eol[0] == '\r';
@@ -113,11 +113,12 @@ TEST(LoadLevels, BadRowNamesItself)
         const char* text;
         const char* reason;
     } cases[] = {
-        {1, "bin: 21 value: 5.000000", "Force Jump (line 9) holds no level from 0 to 4."},
-        {0, "bin: 20 value: 9.000000", "Force Level (line 8) holds no level from 0 to 8."},
-        {2, "bin: 22 value: 3.5", "Force Speed (line 10) holds no level from 0 to 4."},
-        {14, "", "Force Deadlysight (line 22) holds no level from 0 to 4."},
-        {14, "bin: 34 value: 4.000000 ", "Force Deadlysight (line 22) holds no level from 0 to 4."},
+        { 1, "bin: 21 value: 5.000000", "Force Jump (line 9) holds no level from 0 to 4." },
+        { 0, "bin: 20 value: 9.000000", "Force Level (line 8) holds no level from 0 to 8." },
+        { 2, "bin: 22 value: 3.5", "Force Speed (line 10) holds no level from 0 to 4." },
+        { 14, "", "Force Deadlysight (line 22) holds no level from 0 to 4." },
+        { 14, "bin: 34 value: 4.000000 ",
+            "Force Deadlysight (line 22) holds no level from 0 to 4." },
     };
     TempFolder folder;
     const auto file = folder / "a.mpc";
@@ -138,11 +139,11 @@ TEST(LoadLevels, ShortFileFailsAtItsFirstMissingRow)
         std::size_t lineCount;
         const char* reason;
     } cases[] = {
-        {15, "Force Absorb (line 16) holds no level from 0 to 4."}, // ends at line 14
-        {8, "Force Jump (line 9) holds no level from 0 to 4."},
-        {3, "Force Level (line 8) holds no level from 0 to 8."}, // line 7 lies far past the end
-        {1, "Force Level (line 8) holds no level from 0 to 8."},
-        {21, "Force Deadlysight (line 22) holds no level from 0 to 4."},
+        { 15, "Force Absorb (line 16) holds no level from 0 to 4." }, // ends at line 14
+        { 8, "Force Jump (line 9) holds no level from 0 to 4." },
+        { 3, "Force Level (line 8) holds no level from 0 to 8." }, // line 7 lies far past the end
+        { 1, "Force Level (line 8) holds no level from 0 to 8." },
+        { 21, "Force Deadlysight (line 22) holds no level from 0 to 4." },
     };
     TempFolder folder;
     const auto file = folder / "a.mpc";
@@ -164,7 +165,7 @@ TEST(LoadLevels, MessageIsLine21AsFetched)
     lines[21] = "bin:\r34 value: 1.000000"; // a lone CR is part of the text
     for (int extra = 0; extra < 10; ++extra)
         lines.push_back("line " + std::to_string(23 + extra));
-    for (const char* eol : {"\n", "\r\n"}) {
+    for (const char* eol : { "\n", "\r\n" }) {
         WriteBytes(file, Lines(lines, eol));
         const LoadResult result = LoadLevels(file);
         ASSERT_TRUE(result.accepted);
@@ -177,7 +178,7 @@ TEST(LoadLevels, MessageIsLine21AsFetched)
 TEST(LoadLevels, FixturesLoadTheirLevels)
 {
     TempFolder folder;
-    for (const char* name : {"kyle-lf.mpc", "kyle-crlf.mpc"}) {
+    for (const char* name : { "kyle-lf.mpc", "kyle-crlf.mpc" }) {
         const auto file = folder / name;
         WriteBytes(file, Fixture(name));
         const LoadResult result = LoadLevels(file);

@@ -19,8 +19,8 @@ namespace {
 class GameFolderTest : public ::testing::Test {
 protected:
     TempFolder home;
-    ScopedEnv homeEnv{"HOME", home.path()};
-    ScopedEnv prefixEnv{"WINEPREFIX", nullptr};
+    ScopedEnv homeEnv { "HOME", home.path() };
+    ScopedEnv prefixEnv { "WINEPREFIX", nullptr };
     TempFolder root;
     fs::path prefix = root.path() / "pfx";
 };
@@ -42,21 +42,21 @@ TEST_F(GameFolderTest, MapsWindowsPathsThroughTheDriveLinks)
         std::string windowsPath;
         std::optional<fs::path> expected; // nullopt: no folder
     } cases[] = {
-        {"C:\\Games\\Jedi Knight\\Player", c / "Games/Jedi Knight/player"},
-        {"c:\\GAMES\\jedi knight\\PLAYER", c / "Games/Jedi Knight/player"},
-        {"C:\\Games2\\Jedi Knight", c / "GAMES2/jedi knight"},
-        {"C:\\Games\\Jedi Knight\\Player\\", c / "Games/Jedi Knight/player"},
-        {"C:/Games/Jedi Knight/Player", c / "Games/Jedi Knight/player"},
-        {"C:\\Jeux\\Acad\xe9mie\\Player", c / "Jeux/Académie/Player"},
-        {"C:\\JEUX\\ACAD\xc9MIE\\player", c / "Jeux/Académie/Player"},
-        {"C:\\", c},
-        {zPath + "\\Games", c / "Games"},
-        {"C:\\Games\\Missing\\Player", std::nullopt},
-        {"C:\\Games\\readme.txt", std::nullopt},
-        {"D:\\Data", std::nullopt}, // no such drive
-        {"\\Player", std::nullopt},
-        {"", std::nullopt},
-        {"Player", std::nullopt},
+        { "C:\\Games\\Jedi Knight\\Player", c / "Games/Jedi Knight/player" },
+        { "c:\\GAMES\\jedi knight\\PLAYER", c / "Games/Jedi Knight/player" },
+        { "C:\\Games2\\Jedi Knight", c / "GAMES2/jedi knight" },
+        { "C:\\Games\\Jedi Knight\\Player\\", c / "Games/Jedi Knight/player" },
+        { "C:/Games/Jedi Knight/Player", c / "Games/Jedi Knight/player" },
+        { "C:\\Jeux\\Acad\xe9mie\\Player", c / "Jeux/Académie/Player" },
+        { "C:\\JEUX\\ACAD\xc9MIE\\player", c / "Jeux/Académie/Player" },
+        { "C:\\", c },
+        { zPath + "\\Games", c / "Games" },
+        { "C:\\Games\\Missing\\Player", std::nullopt },
+        { "C:\\Games\\readme.txt", std::nullopt },
+        { "D:\\Data", std::nullopt }, // no such drive
+        { "\\Player", std::nullopt },
+        { "", std::nullopt },
+        { "Player", std::nullopt },
     };
     for (const auto& c : cases) {
         const auto got = Wine::HostFolder(prefix, c.windowsPath);
@@ -111,5 +111,5 @@ TEST_F(GameFolderTest, NoGameOrNoFolderStartsAtHome)
     EXPECT_EQ(Desktop::DialogFolder(path + "\\Player"), home.path());
     EXPECT_EQ(Desktop::DialogFolder("C:\\Games\\Jedi Knight\\Missing"), home.path());
     EXPECT_EQ(Desktop::DialogFolder("C:\\Games\\Jedi Knight\\Player"),
-              fs::canonical(prefix / "drive_c/Games/Jedi Knight/Player"));
+        fs::canonical(prefix / "drive_c/Games/Jedi Knight/Player"));
 }

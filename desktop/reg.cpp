@@ -5,7 +5,8 @@
 
 namespace Reg {
 
-std::string GetRegValue(Store& store, RootKey root, std::string_view keyPath, std::string_view valueName)
+std::string GetRegValue(
+    Store& store, RootKey root, std::string_view keyPath, std::string_view valueName)
 {
     std::string result;
     long last = store.OpenKey(root, keyPath);

@@ -37,7 +37,8 @@ public:
     // the name's length without its zero and dataSize the data's size (for
     // text, counting its zero), both in code page 1252.
     virtual long EnumValue(std::uint32_t index, char* name, std::uint32_t& nameLength,
-                           unsigned char* data, std::uint32_t& dataSize) = 0;
+        unsigned char* data, std::uint32_t& dataSize)
+        = 0;
 
     // Closes the key that OpenKey opened.
     virtual void CloseKey() = 0;
@@ -45,6 +46,7 @@ public:
 
 // GetRegValue's rule over store: the last value named exactly valueName before
 // the first enumeration call that fails, its data less the last byte.
-std::string GetRegValue(Store& store, RootKey root, std::string_view keyPath, std::string_view valueName);
+std::string GetRegValue(
+    Store& store, RootKey root, std::string_view keyPath, std::string_view valueName);
 
 } // namespace Reg

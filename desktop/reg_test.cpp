@@ -29,8 +29,8 @@ public:
         return m_openRc;
     }
 
-    long EnumValue(std::uint32_t index, char* name, std::uint32_t& nameLength,
-                   unsigned char* data, std::uint32_t& dataSize) override
+    long EnumValue(std::uint32_t index, char* name, std::uint32_t& nameLength, unsigned char* data,
+        std::uint32_t& dataSize) override
     {
         ++enumCalls;
         // Every call must get fresh buffers: spaces, and both lengths at 255.
@@ -76,21 +76,30 @@ TEST(RegLookup, FollowsTheEnumerationRule)
         std::vector<Entry> entries;
         std::string expected;
     } cases[] = {
-        {"text less its zero", {{0, "CD Path", "D:\\Data" + Z}, {0, "Install Path", "C:\\Games" + Z}}, "C:\\Games"},
-        {"name compared with its case", {{0, "install path", "C:\\Games" + Z}}, ""},
-        {"longer name is no match", {{0, "Install Path2", "x" + Z}}, ""},
-        {"a failing call ends the search", {{234, "", ""}, {0, "Install Path", "C:\\Games" + Z}}, ""},
-        {"a match before the failure stays", {{0, "Install Path", "C:\\A" + Z}, {234, "", ""}}, "C:\\A"},
-        {"the loop runs on: the last match wins", {{0, "Install Path", "A" + Z}, {0, "Install Path", "B" + Z}}, "B"},
-        {"non-text data less its last byte", {{0, "Install Path", std::string("\x01\x00\x00\x00", 4)}},
-         std::string("\x01\x00\x00", 3)},
-        {"data of size 0 is empty text", {{0, "Install Path", ""}}, ""},
-        {"a full 255-byte value", {{0, "Install Path", std::string(254, 'L') + Z}}, std::string(254, 'L')},
-        {"no values", {}, ""},
+        { "text less its zero",
+            { { 0, "CD Path", "D:\\Data" + Z }, { 0, "Install Path", "C:\\Games" + Z } },
+            "C:\\Games" },
+        { "name compared with its case", { { 0, "install path", "C:\\Games" + Z } }, "" },
+        { "longer name is no match", { { 0, "Install Path2", "x" + Z } }, "" },
+        { "a failing call ends the search",
+            { { 234, "", "" }, { 0, "Install Path", "C:\\Games" + Z } }, "" },
+        { "a match before the failure stays",
+            { { 0, "Install Path", "C:\\A" + Z }, { 234, "", "" } }, "C:\\A" },
+        { "the loop runs on: the last match wins",
+            { { 0, "Install Path", "A" + Z }, { 0, "Install Path", "B" + Z } }, "B" },
+        { "non-text data less its last byte",
+            { { 0, "Install Path", std::string("\x01\x00\x00\x00", 4) } },
+            std::string("\x01\x00\x00", 3) },
+        { "data of size 0 is empty text", { { 0, "Install Path", "" } }, "" },
+        { "a full 255-byte value", { { 0, "Install Path", std::string(254, 'L') + Z } },
+            std::string(254, 'L') },
+        { "no values", {}, "" },
     };
     for (const auto& c : cases) {
         ScriptedStore store(Reg::Success, c.entries);
-        EXPECT_EQ(Reg::GetRegValue(store, Reg::RootKey::LocalMachine, "Software\\K", "Install Path"), c.expected)
+        EXPECT_EQ(
+            Reg::GetRegValue(store, Reg::RootKey::LocalMachine, "Software\\K", "Install Path"),
+            c.expected)
             << c.what;
         EXPECT_TRUE(store.freshBuffers) << c.what;
         EXPECT_EQ(store.closeCalls, 1) << c.what;
@@ -100,15 +109,17 @@ TEST(RegLookup, FollowsTheEnumerationRule)
 
 TEST(RegLookup, MissingKeyIsNeitherEnumeratedNorClosed)
 {
-    ScriptedStore store(Reg::FileNotFound, {{0, "Install Path", "C:\\Games" + Z}});
-    EXPECT_EQ(Reg::GetRegValue(store, Reg::RootKey::LocalMachine, "Software\\K", "Install Path"), "");
+    ScriptedStore store(Reg::FileNotFound, { { 0, "Install Path", "C:\\Games" + Z } });
+    EXPECT_EQ(
+        Reg::GetRegValue(store, Reg::RootKey::LocalMachine, "Software\\K", "Install Path"), "");
     EXPECT_EQ(store.enumCalls, 0);
     EXPECT_EQ(store.closeCalls, 0);
 }
 
 TEST(RegLookup, EnumeratesUntilNoValueIsLeft)
 {
-    ScriptedStore store(Reg::Success, {{0, "Install Path", "A" + Z}, {0, "Version", "B" + Z}});
+    ScriptedStore store(
+        Reg::Success, { { 0, "Install Path", "A" + Z }, { 0, "Version", "B" + Z } });
     Reg::GetRegValue(store, Reg::RootKey::LocalMachine, "Software\\K", "Install Path");
     EXPECT_EQ(store.enumCalls, 3); // two values and the call that finds none
 }

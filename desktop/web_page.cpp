@@ -3,8 +3,8 @@
 #include "runtime/text.h"
 
 #ifdef _WIN32
-#include <windows.h>
 #include <shellapi.h>
+#include <windows.h>
 #else
 #include <QProcess>
 #include <QStandardPaths>
@@ -49,7 +49,7 @@ void OpenWebPage(const std::string& address, const std::function<void(const Runt
     static const QString opener = QStringLiteral("xdg-open");
     QProcess process;
     process.setProgram(opener);
-    process.setArguments({FromCodePage(address)});
+    process.setArguments({ FromCodePage(address) });
     process.setStandardInputFile(QProcess::nullDevice());
     if (process.startDetached())
         return;

@@ -14,6 +14,7 @@ std::string WebPageAddress();
 
 // Starts the opener for address. When it cannot be started, report is called
 // with the failure (error 53 when there is no opener), and nothing passes on.
-void OpenWebPage(const std::string& address, const std::function<void(const RuntimeError&)>& report);
+void OpenWebPage(
+    const std::string& address, const std::function<void(const RuntimeError&)>& report);
 
 } // namespace Desktop

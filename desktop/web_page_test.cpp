@@ -18,7 +18,8 @@ namespace {
 void MakeOpener(const fs::path& folder, const fs::path& record)
 {
     const fs::path script = folder / "xdg-open";
-    std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" >> '" << record.string() << "'\n";
+    std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" >> '" << record.string()
+                          << "'\n";
     fs::permissions(script, fs::perms::owner_all);
 }
 
@@ -55,9 +56,12 @@ TEST(OpenWebPage, PassesTheAddressAsOneArgument)
     const auto lines = WaitForLines(record, 4);
     ASSERT_EQ(lines.size(), 4u);
     // The two runs may finish in either order.
-    const std::vector<std::string> first{"1", address}, second{"1", Desktop::WebPageAddress()};
-    const std::vector<std::string> a(lines.begin(), lines.begin() + 2), b(lines.begin() + 2, lines.end());
-    EXPECT_TRUE((a == first && b == second) || (a == second && b == first)) << lines[1] << " / " << lines[3];
+    const std::vector<std::string> first { "1", address },
+        second { "1", Desktop::WebPageAddress() };
+    const std::vector<std::string> a(lines.begin(), lines.begin() + 2),
+        b(lines.begin() + 2, lines.end());
+    EXPECT_TRUE((a == first && b == second) || (a == second && b == first))
+        << lines[1] << " / " << lines[3];
 }
 
 TEST(OpenWebPage, WithoutAnOpenerReportsFileNotFound)
@@ -65,7 +69,8 @@ TEST(OpenWebPage, WithoutAnOpenerReportsFileNotFound)
     TempFolder empty;
     ScopedEnv path("PATH", empty.path());
     std::vector<RuntimeError> reports;
-    Desktop::OpenWebPage(Desktop::WebPageAddress(), [&](const RuntimeError& e) { reports.push_back(e); });
+    Desktop::OpenWebPage(
+        Desktop::WebPageAddress(), [&](const RuntimeError& e) { reports.push_back(e); });
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].number(), Err::FileNotFound);
     EXPECT_EQ(reports[0].description(), "File not found");
@@ -78,6 +83,7 @@ TEST(OpenWebPage, AnOpenerThatIsNotAProgramIsNotStarted)
     fs::permissions(bin.path() / "xdg-open", fs::perms::owner_read | fs::perms::owner_write);
     ScopedEnv path("PATH", bin.path());
     std::vector<int> reports;
-    Desktop::OpenWebPage("https://example.com/", [&](const RuntimeError& e) { reports.push_back(e.number()); });
-    EXPECT_EQ(reports, std::vector<int>{Err::FileNotFound});
+    Desktop::OpenWebPage(
+        "https://example.com/", [&](const RuntimeError& e) { reports.push_back(e.number()); });
+    EXPECT_EQ(reports, std::vector<int> { Err::FileNotFound });
 }

@@ -26,7 +26,7 @@ fs::path HomeFolder()
 //     "path"		"/mnt/games/SteamLibrary"
 std::vector<fs::path> SteamLibraries(const fs::path& steam)
 {
-    std::vector<fs::path> libraries{steam};
+    std::vector<fs::path> libraries { steam };
     std::ifstream in(steam / "steamapps" / "libraryfolders.vdf");
     std::string line;
     while (std::getline(in, line)) {
@@ -83,8 +83,8 @@ std::vector<fs::path> ProtonPrefixes(const fs::path& home)
     for (const fs::path& library : libraries) {
         std::error_code ec;
         std::vector<fs::path> games;
-        for (fs::directory_iterator it(library / "steamapps" / "compatdata", ec), end; !ec && it != end;
-             it.increment(ec)) {
+        for (fs::directory_iterator it(library / "steamapps" / "compatdata", ec), end;
+             !ec && it != end; it.increment(ec)) {
             std::error_code kindError;
             if (fs::is_directory(it->path() / "pfx", kindError))
                 games.push_back(it->path() / "pfx");
@@ -125,7 +125,8 @@ fs::path GamePrefix()
     return PrefixCandidates().front();
 }
 
-std::optional<std::vector<WineRegistry::Value>> ReadMachineKey(const fs::path& prefix, std::string_view keyPath)
+std::optional<std::vector<WineRegistry::Value>> ReadMachineKey(
+    const fs::path& prefix, std::string_view keyPath)
 {
     const WineRegistry::File file(prefix / "system.reg");
     if (!file.isValid())
@@ -133,7 +134,8 @@ std::optional<std::vector<WineRegistry::Value>> ReadMachineKey(const fs::path& p
     const QString path = FromCodePage(keyPath);
     static const QString software = QStringLiteral("Software\\");
     static const QString wow = QStringLiteral("Wow6432Node");
-    if (file.arch() == WineRegistry::Arch::Win64 && path.startsWith(software, Qt::CaseInsensitive)) {
+    if (file.arch() == WineRegistry::Arch::Win64
+        && path.startsWith(software, Qt::CaseInsensitive)) {
         const QString rest = path.mid(software.size());
         const bool alreadyThere = rest.compare(wow, Qt::CaseInsensitive) == 0
             || rest.startsWith(wow + u'\\', Qt::CaseInsensitive);
@@ -170,7 +172,7 @@ long PrefixStore::OpenKey(Reg::RootKey, std::string_view keyPath)
 }
 
 long PrefixStore::EnumValue(std::uint32_t index, char* name, std::uint32_t& nameLength,
-                            unsigned char* data, std::uint32_t& dataSize)
+    unsigned char* data, std::uint32_t& dataSize)
 {
     if (index >= m_values.size())
         return Reg::NoMoreItems;
@@ -216,7 +218,8 @@ std::optional<fs::path> HostFolder(const fs::path& prefix, std::string_view wind
         return std::nullopt;
     const fs::path drive = folder;
 
-    for (const QString& part : path.mid(2).split(QRegularExpression(QStringLiteral("[\\\\/]")), Qt::SkipEmptyParts)) {
+    for (const QString& part :
+        path.mid(2).split(QRegularExpression(QStringLiteral("[\\\\/]")), Qt::SkipEmptyParts)) {
         if (part == u".")
             continue;
         if (part == u"..") {

@@ -25,8 +25,8 @@ std::filesystem::path GamePrefix();
 // The values of keyPath (code page 1252) in the HKEY_LOCAL_MACHINE of prefix,
 // as a 32-bit program sees them: in a 64-bit prefix Software\X is first
 // Software\Wow6432Node\X, and the plain key only when that one is missing.
-std::optional<std::vector<WineRegistry::Value>> ReadMachineKey(const std::filesystem::path& prefix,
-                                                               std::string_view keyPath);
+std::optional<std::vector<WineRegistry::Value>> ReadMachineKey(
+    const std::filesystem::path& prefix, std::string_view keyPath);
 
 // A value's data as RegEnumValueA gives it: see PrefixStore.
 std::string AnsiData(const WineRegistry::Value& value);
@@ -40,8 +40,8 @@ public:
     explicit PrefixStore(std::vector<std::filesystem::path> candidates);
 
     long OpenKey(Reg::RootKey root, std::string_view keyPath) override;
-    long EnumValue(std::uint32_t index, char* name, std::uint32_t& nameLength,
-                   unsigned char* data, std::uint32_t& dataSize) override;
+    long EnumValue(std::uint32_t index, char* name, std::uint32_t& nameLength, unsigned char* data,
+        std::uint32_t& dataSize) override;
     void CloseKey() override;
 
     // The prefix whose registry the last OpenKey opened.
@@ -56,7 +56,7 @@ private:
 // The host folder that windowsPath (code page 1252, "C:\..." ) names through
 // prefix's dosdevices drive links, each part matched without regard to case;
 // nullopt when there is no drive letter or the folder does not exist.
-std::optional<std::filesystem::path> HostFolder(const std::filesystem::path& prefix,
-                                                std::string_view windowsPath);
+std::optional<std::filesystem::path> HostFolder(
+    const std::filesystem::path& prefix, std::string_view windowsPath);
 
 } // namespace Wine

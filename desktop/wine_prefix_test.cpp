@@ -20,8 +20,8 @@ namespace {
 class WinePrefixTest : public ::testing::Test {
 protected:
     TempFolder home;
-    ScopedEnv homeEnv{"HOME", home.path()};
-    ScopedEnv prefixEnv{"WINEPREFIX", nullptr};
+    ScopedEnv homeEnv { "HOME", home.path() };
+    ScopedEnv prefixEnv { "WINEPREFIX", nullptr };
 };
 
 } // namespace
@@ -32,15 +32,15 @@ TEST_F(WinePrefixTest, FindsTheInstallPathAsTheLookupRuleSays)
         const char* prefix;
         std::string expected;
     } cases[] = {
-        {"main-win64", "C:\\Games\\Jedi Knight"},
-        {"main-win32", "C:\\Games\\Jedi Knight"},
-        {"lowercase-win64", ""},  // stored as "install path"
-        {"longdata-win64", ""},   // a 300-byte value comes first
-        {"nonascii-win64", "C:\\Jeux\\Acad\xe9mie"},
-        {"absent-win64", ""},
-        {"only32-win64", "C:\\Games\\Jedi Knight"},  // the 32-bit view alone
-        {"plain64-win64", "C:\\Games\\Jedi Knight"}, // no 32-bit view: the plain key
-        {"format-samples-win64", ""},
+        { "main-win64", "C:\\Games\\Jedi Knight" },
+        { "main-win32", "C:\\Games\\Jedi Knight" },
+        { "lowercase-win64", "" }, // stored as "install path"
+        { "longdata-win64", "" }, // a 300-byte value comes first
+        { "nonascii-win64", "C:\\Jeux\\Acad\xe9mie" },
+        { "absent-win64", "" },
+        { "only32-win64", "C:\\Games\\Jedi Knight" }, // the 32-bit view alone
+        { "plain64-win64", "C:\\Games\\Jedi Knight" }, // no 32-bit view: the plain key
+        { "format-samples-win64", "" },
     };
     for (const auto& c : cases) {
         ScopedEnv prefix("WINEPREFIX", TestData(c.prefix));
@@ -58,15 +58,17 @@ TEST_F(WinePrefixTest, ReadsThe32BitViewFirst)
 {
     // The two views hold different default values.
     ScopedEnv prefix("WINEPREFIX", TestData("format-samples-win64"));
-    EXPECT_EQ(Reg::GetRegValue(Reg::RootKey::LocalMachine, "Software\\FormatSamples", ""), "default via reg add /ve");
-    EXPECT_EQ(Reg::GetRegValue(Reg::RootKey::LocalMachine, "software\\formatsamples\\Key \xe9 [br]ack]et", "v"),
-              "in a key with \xe9 and brackets");
+    EXPECT_EQ(Reg::GetRegValue(Reg::RootKey::LocalMachine, "Software\\FormatSamples", ""),
+        "default via reg add /ve");
+    EXPECT_EQ(Reg::GetRegValue(
+                  Reg::RootKey::LocalMachine, "software\\formatsamples\\Key \xe9 [br]ack]et", "v"),
+        "in a key with \xe9 and brackets");
 }
 
 TEST_F(WinePrefixTest, EnumeratesAsRegEnumValueA)
 {
     // What Wine's own RegEnumValueA gave for this file, call by call.
-    Wine::PrefixStore store({TestData("longdata-win64")});
+    Wine::PrefixStore store({ TestData("longdata-win64") });
     ASSERT_EQ(store.OpenKey(Reg::RootKey::LocalMachine, kKey), Reg::Success);
     const struct {
         long rc;
@@ -74,8 +76,13 @@ TEST_F(WinePrefixTest, EnumeratesAsRegEnumValueA)
         std::uint32_t dataSize;
         std::string name; // empty: the name buffer is left untouched
     } expected[] = {
-        {234, 255, 300, ""}, {234, 255, 301, ""}, {0, 12, 21, "Install Path"},
-        {234, 255, 301, ""}, {0, 10, 11, "Source Dir"}, {0, 7, 4, "Version"}, {259, 255, 255, ""},
+        { 234, 255, 300, "" },
+        { 234, 255, 301, "" },
+        { 0, 12, 21, "Install Path" },
+        { 234, 255, 301, "" },
+        { 0, 10, 11, "Source Dir" },
+        { 0, 7, 4, "Version" },
+        { 259, 255, 255, "" },
     };
     for (std::uint32_t i = 0; i < std::size(expected); ++i) {
         char name[255];
@@ -83,7 +90,8 @@ TEST_F(WinePrefixTest, EnumeratesAsRegEnumValueA)
         std::fill(std::begin(name), std::end(name), 'X');
         std::uint32_t nameLength = 255;
         std::uint32_t dataSize = 255;
-        EXPECT_EQ(store.EnumValue(i, name, nameLength, data, dataSize), expected[i].rc) << "index " << i;
+        EXPECT_EQ(store.EnumValue(i, name, nameLength, data, dataSize), expected[i].rc)
+            << "index " << i;
         EXPECT_EQ(nameLength, expected[i].nameLength) << "index " << i;
         EXPECT_EQ(dataSize, expected[i].dataSize) << "index " << i;
         if (expected[i].name.empty())
@@ -98,9 +106,10 @@ TEST_F(WinePrefixTest, NameTooLongIsCutAndFails)
 {
     TempFolder dir;
     std::ofstream(dir.path() / "system.reg")
-        << "WINE REGISTRY Version 2\n\n#arch=win32\n\n[Software\\\\K] 1\n#time=1\n\"" << std::string(254, 'a')
-        << "\"=\"fits\"\n\"" << std::string(255, 'b') << "\"=\"too long\"\n";
-    Wine::PrefixStore store({dir.path()});
+        << "WINE REGISTRY Version 2\n\n#arch=win32\n\n[Software\\\\K] 1\n#time=1\n\""
+        << std::string(254, 'a') << "\"=\"fits\"\n\"" << std::string(255, 'b')
+        << "\"=\"too long\"\n";
+    Wine::PrefixStore store({ dir.path() });
     ASSERT_EQ(store.OpenKey(Reg::RootKey::LocalMachine, "Software\\K"), Reg::Success);
     char name[255];
     unsigned char data[255];
@@ -124,19 +133,21 @@ TEST_F(WinePrefixTest, TextComesBackInCodePage1252)
         const char* name;
         std::string data;
     } cases[] = {
-        {"", "default value\0"s},
-        {"non-ascii", "Acad\xe9mie \xc9" "cole caf\xe9 ?? ?? euro\x80\0"s},
-        {"multi", "first\0second\0\0"s},
-        {"expand", "%SystemRoot%\\system32\0"s},
-        {"empty", "\0"s},
-        {"sz odd size", "?"}, // one whole UTF-16 unit, U+7978
-        {"zero-size sz", ""},
-        {"dword", "\x78\x56\x34\x12"s},
-        {"binary", "\x00\x01\x7f\x80\xff"s},
+        { "", "default value\0"s },
+        { "non-ascii",
+            "Acad\xe9mie \xc9"
+            "cole caf\xe9 ?? ?? euro\x80\0"s },
+        { "multi", "first\0second\0\0"s },
+        { "expand", "%SystemRoot%\\system32\0"s },
+        { "empty", "\0"s },
+        { "sz odd size", "?" }, // one whole UTF-16 unit, U+7978
+        { "zero-size sz", "" },
+        { "dword", "\x78\x56\x34\x12"s },
+        { "binary", "\x00\x01\x7f\x80\xff"s },
     };
     for (const auto& c : cases) {
         const auto value = std::find_if(values->begin(), values->end(),
-                                        [&](const WineRegistry::Value& v) { return v.name == QLatin1String(c.name); });
+            [&](const WineRegistry::Value& v) { return v.name == QLatin1String(c.name); });
         ASSERT_NE(value, values->end()) << c.name;
         EXPECT_EQ(Wine::AnsiData(*value), c.data) << c.name;
     }
@@ -146,17 +157,18 @@ TEST_F(WinePrefixTest, BrokenRegistryGivesEmptyText)
 {
     TempFolder dir;
     const std::string good = ReadBytes(TestData("main-win64") / "system.reg");
-    const std::size_t value = good.find("\"Install Path\"", good.find("[Software\\\\Wow6432Node\\\\LucasArts"));
+    const std::size_t value
+        = good.find("\"Install Path\"", good.find("[Software\\\\Wow6432Node\\\\LucasArts"));
     ASSERT_NE(value, std::string::npos);
     const struct {
         const char* what;
         std::string text;
     } cases[] = {
-        {"cut inside the value", good.substr(0, value + 25)},
-        {"cut before the value", good.substr(0, value)},
-        {"cut after its name", good.substr(0, value + 15)},
-        {"no header", good.substr(good.find('\n') + 1)},
-        {"empty", ""},
+        { "cut inside the value", good.substr(0, value + 25) },
+        { "cut before the value", good.substr(0, value) },
+        { "cut after its name", good.substr(0, value + 15) },
+        { "no header", good.substr(good.find('\n') + 1) },
+        { "empty", "" },
     };
     ScopedEnv prefix("WINEPREFIX", dir.path());
     for (const auto& c : cases) {
@@ -206,8 +218,9 @@ TEST_F(WinePrefixTest, FindsProtonPrefixesInOtherSteamLibraries)
     TempFolder library;
     fs::create_directories(home.path() / ".steam/steam/steamapps");
     std::ofstream(home.path() / ".steam/steam/steamapps/libraryfolders.vdf")
-        << "\"libraryfolders\"\n{\n\t\"0\"\n\t{\n\t\t\"path\"\t\t\"" << (home.path() / ".steam/steam").string()
-        << "\"\n\t}\n\t\"1\"\n\t{\n\t\t\"path\"\t\t\"" << library.path().string() << "\"\n\t}\n}\n";
+        << "\"libraryfolders\"\n{\n\t\"0\"\n\t{\n\t\t\"path\"\t\t\""
+        << (home.path() / ".steam/steam").string() << "\"\n\t}\n\t\"1\"\n\t{\n\t\t\"path\"\t\t\""
+        << library.path().string() << "\"\n\t}\n}\n";
     const fs::path pfx = library.path() / "steamapps/compatdata/6020/pfx";
     MakePrefix(pfx, "plain64-win64");
     EXPECT_EQ(InstallPath(), "C:\\Games\\Jedi Knight");

@@ -55,7 +55,8 @@ bool ParseText(std::string_view src, std::size_t& pos, char end, std::u16string&
     std::string raw; // UTF-8 bytes waiting to be decoded
     const auto flush = [&] {
         if (!raw.empty()) {
-            out += QString::fromUtf8(raw.data(), static_cast<qsizetype>(raw.size())).toStdU16String();
+            out += QString::fromUtf8(raw.data(), static_cast<qsizetype>(raw.size()))
+                       .toStdU16String();
             raw.clear();
         }
     };
@@ -72,14 +73,30 @@ bool ParseText(std::string_view src, std::size_t& pos, char end, std::u16string&
         }
         const char e = src[pos++];
         switch (e) {
-        case 'a': out.push_back(u'\a'); break;
-        case 'b': out.push_back(u'\b'); break;
-        case 'e': out.push_back(u'\x1b'); break;
-        case 'f': out.push_back(u'\f'); break;
-        case 'n': out.push_back(u'\n'); break;
-        case 'r': out.push_back(u'\r'); break;
-        case 't': out.push_back(u'\t'); break;
-        case 'v': out.push_back(u'\v'); break;
+        case 'a':
+            out.push_back(u'\a');
+            break;
+        case 'b':
+            out.push_back(u'\b');
+            break;
+        case 'e':
+            out.push_back(u'\x1b');
+            break;
+        case 'f':
+            out.push_back(u'\f');
+            break;
+        case 'n':
+            out.push_back(u'\n');
+            break;
+        case 'r':
+            out.push_back(u'\r');
+            break;
+        case 't':
+            out.push_back(u'\t');
+            break;
+        case 'v':
+            out.push_back(u'\v');
+            break;
         case 'x': {
             if (pos == src.size() || HexDigit(src[pos]) < 0) {
                 out.push_back(u'x');
@@ -94,7 +111,8 @@ bool ParseText(std::string_view src, std::size_t& pos, char end, std::u16string&
         default:
             if (e >= '0' && e <= '7') {
                 unsigned value = static_cast<unsigned>(e - '0');
-                for (int i = 0; i < 2 && pos < src.size() && src[pos] >= '0' && src[pos] <= '7'; ++i)
+                for (int i = 0; i < 2 && pos < src.size() && src[pos] >= '0' && src[pos] <= '7';
+                     ++i)
                     value = value * 8 + static_cast<unsigned>(src[pos++] - '0');
                 out.push_back(static_cast<char16_t>(value));
             } else if (static_cast<unsigned char>(e) >= 0x80) {
@@ -190,7 +208,7 @@ bool ParseTextData(std::string_view line, std::size_t pos, std::string& out)
 
 std::optional<Value> ParseValue(const std::string& line, LineReader& reader)
 {
-    Value value{QString(), 0, std::string()};
+    Value value { QString(), 0, std::string() };
     std::size_t pos = 1;
     if (line[0] == '"') {
         std::u16string name;
@@ -318,8 +336,8 @@ QString TextFromUtf16Le(std::string_view bytes)
     QString text;
     text.reserve(static_cast<qsizetype>(bytes.size() / 2));
     for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
-        text.append(QChar(static_cast<char16_t>(static_cast<unsigned char>(bytes[i])
-                                                | static_cast<unsigned char>(bytes[i + 1]) << 8)));
+        text.append(QChar(static_cast<char16_t>(
+            static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8)));
     return text;
 }
 

@@ -28,9 +28,9 @@ inline constexpr std::uint32_t TypeLink = 6;
 inline constexpr std::uint32_t TypeMultiSz = 7;
 
 struct Value {
-    QString name;       // empty for the default value "@"
+    QString name; // empty for the default value "@"
     std::uint32_t type;
-    std::string data;   // as the registry holds it: text types in UTF-16LE
+    std::string data; // as the registry holds it: text types in UTF-16LE
 };
 
 enum class Arch { Unknown, Win32, Win64 };

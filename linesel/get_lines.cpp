@@ -90,7 +90,8 @@ std::string GetLinesText(const std::filesystem::path& file, std::string_view lis
     // the last entry: a list of 32767 numbers takes it past 32767.
     static_cast<void>(CheckedInt16(static_cast<std::int64_t>(picked.size())));
 
-    const auto first = std::find_if(picked.begin(), picked.end(), [](const std::string& line) { return !line.empty(); });
+    const auto first = std::find_if(
+        picked.begin(), picked.end(), [](const std::string& line) { return !line.empty(); });
     if (first == picked.end())
         return {};
     std::size_t size = first->size();

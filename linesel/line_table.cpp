@@ -72,7 +72,7 @@ Counted countLines(const std::filesystem::path& file)
     }
     if (bytes == 0)
         throw RuntimeError(Err::InputPastEnd);
-    return {CheckedInt16(ends + open), bytes};
+    return { CheckedInt16(ends + open), bytes };
 }
 
 // The storing pass reads the whole file into one text; expected is the size
@@ -100,7 +100,8 @@ std::string_view LineTable::line(std::int16_t index) const
     return std::string_view(m_text).substr(span.offset, span.length);
 }
 
-LineTable ReadLineTable(const std::filesystem::path& file, const std::function<void()>& betweenPasses)
+LineTable ReadLineTable(
+    const std::filesystem::path& file, const std::function<void()>& betweenPasses)
 {
     const Counted counted = countLines(file);
     if (betweenPasses)
@@ -122,10 +123,11 @@ LineTable ReadLineTable(const std::filesystem::path& file, const std::function<v
 
         if (position > counted.lines)
             throw RuntimeError(Err::SubscriptOutOfRange);
-        lines[static_cast<std::size_t>(position)] = {start, end - start};
+        lines[static_cast<std::size_t>(position)] = { start, end - start };
         // Below the counted lines the step can't overflow; beyond them the
         // file has grown, and the checked step decides.
-        position = position < counted.lines ? static_cast<std::int16_t>(position + 1) : Increment16(position);
+        position = position < counted.lines ? static_cast<std::int16_t>(position + 1)
+                                            : Increment16(position);
         start = next;
     }
     return LineTable(std::move(text), std::move(lines), counted.lines);

@@ -25,7 +25,9 @@ public:
     };
 
     LineTable(std::string text, std::vector<Span> lines, std::int16_t count)
-        : m_text(std::move(text)), m_lines(std::move(lines)), m_count(count)
+        : m_text(std::move(text))
+        , m_lines(std::move(lines))
+        , m_count(count)
     {
     }
 
@@ -48,7 +50,7 @@ private:
 // one line more than counted takes the last entry and a second one fails
 // with error 9. betweenPasses runs after the first pass has closed the file,
 // so that a test can change it there.
-LineTable ReadLineTable(const std::filesystem::path& file,
-                        const std::function<void()>& betweenPasses = {});
+LineTable ReadLineTable(
+    const std::filesystem::path& file, const std::function<void()>& betweenPasses = {});
 
 } // namespace GetLines

@@ -37,13 +37,13 @@ TEST(LineTable, SplitsAtLfAcrossReadBlocks)
         std::string bytes;
         std::vector<std::string> entries;
     } cases[] = {
-        {"block", full, {full, ""}},
-        {"block-lf", almost + "\n", {almost, ""}},
-        {"block-lf-y", almost + "\ny", {almost, "y", ""}},
-        {"crlf-on-edge", almost + "\r\ny", {almost, "y", ""}},
-        {"cr-on-edge", almost + "\ry", {almost + "\ry", ""}},
-        {"two-blocks-lf", full + full + "\n", {full + full, ""}},
-        {"ends", "a\n\r\n\nb\r", {"a", "", "", "b\r", ""}},
+        { "block", full, { full, "" } },
+        { "block-lf", almost + "\n", { almost, "" } },
+        { "block-lf-y", almost + "\ny", { almost, "y", "" } },
+        { "crlf-on-edge", almost + "\r\ny", { almost, "y", "" } },
+        { "cr-on-edge", almost + "\ry", { almost + "\ry", "" } },
+        { "two-blocks-lf", full + full + "\n", { full + full, "" } },
+        { "ends", "a\n\r\n\nb\r", { "a", "", "", "b\r", "" } },
     };
     TempFolder folder;
     for (const auto& c : cases) {
@@ -74,14 +74,17 @@ TEST(LineTable, FileChangedBetweenThePasses)
         std::vector<std::string> entries;
         int error;
     } cases[] = {
-        {"one-more", "a\nb\n", "a\nb\nc\n", false, {"a", "b", "c"}, 0},
-        {"two-more", "a\nb\n", "a\nb\nc\nd", false, {}, Err::SubscriptOutOfRange},
-        {"fewer", "a\nb\nc\n", "z\r\n", false, {"z", "", "", ""}, 0},
-        {"longer-lines", "a\nb\n", "aaaaaaaaaa\nbbbbbbbbbbbbbbbbbbbb", false, {"aaaaaaaaaa", "bbbbbbbbbbbbbbbbbbbb", ""}, 0},
-        {"emptied", "a\n", "", false, {}, Err::InputPastEnd},
-        {"removed", "a\n", "", true, {}, Err::FileNotFound},
-        {"most-then-one-more", NumberedLines(32767, "\n", "\n"), NumberedLines(32768, "\n", "\n"), false, {}, Err::Overflow},
-        {"one-below-then-two-more", NumberedLines(32766, "\n", "\n"), NumberedLines(32768, "\n", "\n"), false, {}, Err::SubscriptOutOfRange},
+        { "one-more", "a\nb\n", "a\nb\nc\n", false, { "a", "b", "c" }, 0 },
+        { "two-more", "a\nb\n", "a\nb\nc\nd", false, {}, Err::SubscriptOutOfRange },
+        { "fewer", "a\nb\nc\n", "z\r\n", false, { "z", "", "", "" }, 0 },
+        { "longer-lines", "a\nb\n", "aaaaaaaaaa\nbbbbbbbbbbbbbbbbbbbb", false,
+            { "aaaaaaaaaa", "bbbbbbbbbbbbbbbbbbbb", "" }, 0 },
+        { "emptied", "a\n", "", false, {}, Err::InputPastEnd },
+        { "removed", "a\n", "", true, {}, Err::FileNotFound },
+        { "most-then-one-more", NumberedLines(32767, "\n", "\n"), NumberedLines(32768, "\n", "\n"),
+            false, {}, Err::Overflow },
+        { "one-below-then-two-more", NumberedLines(32766, "\n", "\n"),
+            NumberedLines(32768, "\n", "\n"), false, {}, Err::SubscriptOutOfRange },
     };
     TempFolder folder;
     for (const auto& c : cases) {
@@ -95,7 +98,8 @@ TEST(LineTable, FileChangedBetweenThePasses)
                 folder.write(c.name, c.after);
         };
         std::vector<std::string> entries;
-        EXPECT_EQ(ErrorOf([&] { entries = Entries(ReadLineTable(file, change)); }), c.error) << c.name;
+        EXPECT_EQ(ErrorOf([&] { entries = Entries(ReadLineTable(file, change)); }), c.error)
+            << c.name;
         EXPECT_EQ(passes, 1) << c.name;
         if (c.error == 0) {
             EXPECT_EQ(entries, c.entries) << c.name;

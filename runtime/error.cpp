@@ -5,21 +5,21 @@
 
 std::string_view ErrorDescription(int number)
 {
-    static constexpr std::array<std::pair<int, std::string_view>, 13> table{{
-        {Err::InvalidCall, "Invalid procedure call or argument"},
-        {Err::Overflow, "Overflow"},
-        {Err::SubscriptOutOfRange, "Subscript out of range"},
-        {Err::TypeMismatch, "Type mismatch"},
-        {Err::FileNotFound, "File not found"},
-        {Err::FileAlreadyOpen, "File already open"},
-        {Err::DeviceIO, "Device I/O error"},
-        {Err::DiskFull, "Disk full"},
-        {Err::InputPastEnd, "Input past end of file"},
-        {Err::PermissionDenied, "Permission denied"},
-        {Err::PathFileAccess, "Path/File access error"},
-        {Err::PathNotFound, "Path not found"},
-        {Err::InvalidPropertyValue, "Invalid property value"},
-    }};
+    static constexpr std::array<std::pair<int, std::string_view>, 13> table { {
+        { Err::InvalidCall, "Invalid procedure call or argument" },
+        { Err::Overflow, "Overflow" },
+        { Err::SubscriptOutOfRange, "Subscript out of range" },
+        { Err::TypeMismatch, "Type mismatch" },
+        { Err::FileNotFound, "File not found" },
+        { Err::FileAlreadyOpen, "File already open" },
+        { Err::DeviceIO, "Device I/O error" },
+        { Err::DiskFull, "Disk full" },
+        { Err::InputPastEnd, "Input past end of file" },
+        { Err::PermissionDenied, "Permission denied" },
+        { Err::PathFileAccess, "Path/File access error" },
+        { Err::PathNotFound, "Path not found" },
+        { Err::InvalidPropertyValue, "Invalid property value" },
+    } };
     for (const auto& [n, text] : table) {
         if (n == number)
             return text;

@@ -10,7 +10,10 @@
 std::int16_t CheckedInt16(std::int64_t v);
 
 // v + 1, or Overflow past 32767.
-inline std::int16_t Increment16(std::int16_t v) { return CheckedInt16(std::int64_t{v} + 1); }
+inline std::int16_t Increment16(std::int16_t v)
+{
+    return CheckedInt16(std::int64_t { v } + 1);
+}
 
 // The number that text denotes. Spaces and tabs around it are ignored; empty
 // text, spaces only, or anything but an optional "+"/"-" followed by decimal

@@ -8,7 +8,8 @@ int ErrorNumberFromErrno(int err, const std::filesystem::path& path)
     switch (err) {
     case ENOENT: {
         std::error_code ec;
-        const auto folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+        const auto folder
+            = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
         return std::filesystem::is_directory(folder, ec) ? Err::FileNotFound : Err::PathNotFound;
     }
     case ENOTDIR:

@@ -14,17 +14,17 @@ TEST(ErrorNumberFromErrno, MapsEachCause)
         bool inMissingFolder;
         int number;
     } cases[] = {
-        {ENOENT, false, Err::FileNotFound},
-        {ENOENT, true, Err::PathNotFound},
-        {ENOTDIR, false, Err::PathNotFound},
-        {EACCES, false, Err::PermissionDenied},
-        {EPERM, false, Err::PermissionDenied},
-        {EROFS, false, Err::PathFileAccess},
-        {ENOSPC, false, Err::DiskFull},
-        {EFBIG, false, Err::DiskFull},
-        {EIO, false, Err::DeviceIO},
-        {EISDIR, false, Err::PathFileAccess},
-        {EBUSY, false, Err::PathFileAccess},
+        { ENOENT, false, Err::FileNotFound },
+        { ENOENT, true, Err::PathNotFound },
+        { ENOTDIR, false, Err::PathNotFound },
+        { EACCES, false, Err::PermissionDenied },
+        { EPERM, false, Err::PermissionDenied },
+        { EROFS, false, Err::PathFileAccess },
+        { ENOSPC, false, Err::DiskFull },
+        { EFBIG, false, Err::DiskFull },
+        { EIO, false, Err::DeviceIO },
+        { EISDIR, false, Err::PathFileAccess },
+        { EBUSY, false, Err::PathFileAccess },
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ErrorNumberFromErrno(c.err, c.inMissingFolder ? gone : here), c.number)

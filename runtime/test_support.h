@@ -31,7 +31,8 @@ public:
 #ifdef _WIN32
         std::random_device random;
         for (int attempt = 0; attempt < 100 && m_path.empty(); ++attempt) {
-            auto name = std::filesystem::temp_directory_path() / ("strevane-test-" + std::to_string(random()));
+            auto name = std::filesystem::temp_directory_path()
+                / ("strevane-test-" + std::to_string(random()));
             std::error_code ec;
             if (std::filesystem::create_directory(name, ec))
                 m_path = name;
@@ -39,7 +40,8 @@ public:
         if (m_path.empty())
             throw std::runtime_error("cannot make a temporary folder");
 #else
-        std::string name = (std::filesystem::temp_directory_path() / "strevane-test-XXXXXX").string();
+        std::string name
+            = (std::filesystem::temp_directory_path() / "strevane-test-XXXXXX").string();
         if (!mkdtemp(name.data()))
             throw std::runtime_error("cannot make a temporary folder");
         m_path = name;
@@ -48,15 +50,21 @@ public:
     ~TempFolder()
     {
         std::error_code ec;
-        std::filesystem::permissions(m_path, std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, ec);
+        std::filesystem::permissions(
+            m_path, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
         std::filesystem::remove_all(m_path, ec);
     }
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
 
-    const std::filesystem::path& path() const { return m_path; }
-    std::filesystem::path operator/(const std::string& name) const { return m_path / name; }
+    const std::filesystem::path& path() const
+    {
+        return m_path;
+    }
+    std::filesystem::path operator/(const std::string& name) const
+    {
+        return m_path / name;
+    }
 
     // Writes bytes to name in the folder, replacing what was there.
     std::filesystem::path write(const std::string& name, std::string_view bytes) const
@@ -76,7 +84,7 @@ private:
 inline std::string ReadBytes(const std::filesystem::path& file)
 {
     std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
 }
 
 // Replaces file with bytes; a failed write fails the test.
@@ -88,8 +96,7 @@ inline void WriteBytes(const std::filesystem::path& file, const std::string& byt
 }
 
 // The number of the RuntimeError that f raises, or 0 when it returns.
-template <typename F>
-int ErrorOf(F&& f)
+template <typename F> int ErrorOf(F&& f)
 {
     try {
         f();

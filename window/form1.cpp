@@ -10,8 +10,8 @@
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
-#include <QStyle>
 #include <QSlider>
+#include <QStyle>
 
 #include "charfile/compose.h"
 #include "charfile/layout.h"
@@ -30,7 +30,8 @@ constexpr int kTwipsPerPixel = 15;
 
 QRect Twips(int left, int top, int width, int height)
 {
-    return {left / kTwipsPerPixel, top / kTwipsPerPixel, width / kTwipsPerPixel, height / kTwipsPerPixel};
+    return { left / kTwipsPerPixel, top / kTwipsPerPixel, width / kTwipsPerPixel,
+        height / kTwipsPerPixel };
 }
 
 constexpr int kClientWidth = 4890;
@@ -44,15 +45,16 @@ constexpr int kRowHeight = 255;
 constexpr int kLabelLeft = 120;
 constexpr int kSliderLeft = 1800;
 constexpr int kSliderWidth = 3000;
-constexpr std::array<int, CharFile::kRowCount> kLabelWidths{
-    1695, 1695, 1695, 1575, 1575, 1575, 1695, 1575, 1575, 1695, 1695, 1575, 1695, 1575, 1695};
+constexpr std::array<int, CharFile::kRowCount> kLabelWidths { 1695, 1695, 1695, 1575, 1575, 1575,
+    1695, 1575, 1575, 1695, 1695, 1575, 1695, 1575, 1695 };
 
 // A row is 17 pixels high, which the toolkit's slider with tick marks
 // outgrows (its thumb is drawn partly above the top). This caps the thumb and
 // the ticks so both fit, as a classic track bar does at this height.
 class TrackBarStyle : public QProxyStyle {
 public:
-    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
+    int pixelMetric(
+        PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
     {
         const int base = QProxyStyle::pixelMetric(metric, option, widget);
         switch (metric) {
@@ -73,12 +75,11 @@ constexpr qreal kLargestFontPoints = 8.5;
 
 const QString kCaption = QStringLiteral("Marbek's Strevane");
 
-const QString kAboutText = QStringLiteral(
-    "Strevane by Marbek, made with C++ and Qt\r"
-    "All this does it read and write\r"
-    "to the Jedi Knight Multi Player\r"
-    "Character files\r"
-    "Nothing special, but I was bored...");
+const QString kAboutText = QStringLiteral("Strevane by Marbek, made with C++ and Qt\r"
+                                          "All this does it read and write\r"
+                                          "to the Jedi Knight Multi Player\r"
+                                          "Character files\r"
+                                          "Nothing special, but I was bored...");
 
 } // namespace
 
@@ -87,24 +88,27 @@ DesktopServices DesktopServices::Real()
     return {
         [] {
             return Reg::GetRegValue(Reg::RootKey::LocalMachine,
-                                    "Software\\LucasArts Entertainment Company\\JediKnight\\v1.0", "Install Path");
+                "Software\\LucasArts Entertainment Company\\JediKnight\\v1.0", "Install Path");
         },
         Desktop::OpenWebPage,
     };
 }
 
 Form1::Form1(QWidget* parent)
-    : QMainWindow(parent),
-      m_ownToolkit(std::make_unique<QtToolkit>(this)),
-      m_toolkit(m_ownToolkit.get()),
-      m_services(DesktopServices::Real()),
-      m_openMPC(*m_toolkit)
+    : QMainWindow(parent)
+    , m_ownToolkit(std::make_unique<QtToolkit>(this))
+    , m_toolkit(m_ownToolkit.get())
+    , m_services(DesktopServices::Real())
+    , m_openMPC(*m_toolkit)
 {
     init();
 }
 
 Form1::Form1(Toolkit& toolkit, DesktopServices services, QWidget* parent)
-    : QMainWindow(parent), m_toolkit(&toolkit), m_services(std::move(services)), m_openMPC(toolkit)
+    : QMainWindow(parent)
+    , m_toolkit(&toolkit)
+    , m_services(std::move(services))
+    , m_openMPC(toolkit)
 {
     init();
 }
@@ -118,8 +122,8 @@ void Form1::init()
     setWindowIcon(QIcon(QStringLiteral(":/strevane/strevane-32.png")));
     // A fixed single border: a title with the window menu and the close box,
     // nothing to minimise, maximise or resize.
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+        | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
 
     buildMenu();
     buildControls();
@@ -136,7 +140,7 @@ void Form1::showEvent(QShowEvent* event)
         m_centred = true;
         if (const QScreen* shown = screen())
             move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, frameGeometry().size(),
-                                     shown->availableGeometry())
+                shown->availableGeometry())
                      .topLeft());
     }
     QMainWindow::showEvent(event);
@@ -230,7 +234,8 @@ void Form1::buildControls()
 
 void Form1::Form_Load()
 {
-    setWindowTitle(windowTitle() + QStringLiteral(" - %1.%2").arg(STREVANE_VERSION_MAJOR).arg(STREVANE_VERSION_MINOR));
+    setWindowTitle(windowTitle()
+        + QStringLiteral(" - %1.%2").arg(STREVANE_VERSION_MAJOR).arg(STREVANE_VERSION_MINOR));
     Dir = FromCodePage(m_services.installPath()) + QStringLiteral("\\Player");
 }
 
@@ -264,7 +269,7 @@ void Form1::LoadFP()
     const CharFile::LoadResult loaded = CharFile::LoadLevels(ToPath(m_openMPC.FileName()));
     if (!loaded.accepted) {
         m_toolkit->MsgBox(FromCodePage(CharFile::InvalidFilePromptText(loaded.reason)),
-                          CharFile::kInvalidFileStyle, FromCodePage(CharFile::kInvalidFileTitle));
+            CharFile::kInvalidFileStyle, FromCodePage(CharFile::kInvalidFileTitle));
         return;
     }
     for (const CharFile::ForcePower& power : CharFile::kForcePowers)
@@ -281,18 +286,19 @@ void Form1::Command2_Click()
     // recreated nor overwritten.
     if (const auto refusal = CharFile::SaveRefusal(ToPath(m_currentFile))) {
         m_toolkit->MsgBox(FromCodePage(*refusal), CharFile::kSaveErrorStyle,
-                          FromCodePage(CharFile::kSaveErrorTitle));
+            FromCodePage(CharFile::kSaveErrorTitle));
         return;
     }
     // The composed text passes through Savefile on its way to the file.
     const std::string weirdchar = ToCodePage(m_weirdchar->text());
-    m_savefile->setText(FromCodePage(CharFile::ComposeText(ToPath(m_currentFile), sliderLevels(), weirdchar)));
+    m_savefile->setText(
+        FromCodePage(CharFile::ComposeText(ToPath(m_currentFile), sliderLevels(), weirdchar)));
     SaveString(m_currentFile, m_savefile->text());
 }
 
 CharFile::Levels Form1::sliderLevels() const
 {
-    CharFile::Levels levels{};
+    CharFile::Levels levels {};
     for (const CharFile::ForcePower& power : CharFile::kForcePowers)
         levels[power.row - 1] = force(power.row)->value();
     return levels;
@@ -303,8 +309,8 @@ void Form1::SaveString(const QString& Filename, const QString& TextToSave)
     try {
         CharFile::SaveString(ToPath(Filename), ToCodePage(TextToSave));
     } catch (const RuntimeError& error) {
-        m_toolkit->MsgBox(FromCodePage(CharFile::SaveErrorPrompt(error.number())), CharFile::kSaveErrorStyle,
-                          FromCodePage(CharFile::kSaveErrorTitle));
+        m_toolkit->MsgBox(FromCodePage(CharFile::SaveErrorPrompt(error.number())),
+            CharFile::kSaveErrorStyle, FromCodePage(CharFile::kSaveErrorTitle));
     }
 }
 
@@ -316,6 +322,7 @@ void Form1::about_Click()
 void Form1::Web_Click()
 {
     m_services.openWebPage(Desktop::WebPageAddress(), [this](const RuntimeError& error) {
-        m_toolkit->MsgBox(FromCodePage(error.description()), MsgStyle::Warning, QStringLiteral("Error"));
+        m_toolkit->MsgBox(
+            FromCodePage(error.description()), MsgStyle::Warning, QStringLiteral("Error"));
     });
 }

@@ -48,7 +48,7 @@ public:
     explicit Form1(QWidget* parent = nullptr);
     // A window whose dialogs go to toolkit, which must outlive it.
     explicit Form1(Toolkit& toolkit, DesktopServices services = DesktopServices::Real(),
-                   QWidget* parent = nullptr);
+        QWidget* parent = nullptr);
     ~Form1() override;
 
     // Row 1..15 of the force-power table; RuntimeError 9 outside.
@@ -101,8 +101,8 @@ private:
     QString m_currentFile;
     bool m_centred = false;
 
-    std::array<QLabel*, 15> m_labels{};
-    std::array<QSlider*, 15> m_forces{};
+    std::array<QLabel*, 15> m_labels {};
+    std::array<QSlider*, 15> m_forces {};
     QPushButton* m_command1 = nullptr;
     QPushButton* m_command2 = nullptr;
     TextField* m_weirdchar = nullptr;

@@ -31,23 +31,40 @@ const struct ControlPlace {
     const char* name;
     QRect rect;
 } kPlaces[] = {
-    {"Jump", {8, 8, 113, 17}},      {"Force1", {120, 8, 200, 17}},
-    {"Label2", {8, 32, 113, 17}},   {"Force2", {120, 32, 200, 17}},
-    {"Label3", {8, 56, 113, 17}},   {"Force3", {120, 56, 200, 17}},
-    {"Label4", {8, 80, 105, 17}},   {"Force4", {120, 80, 200, 17}},
-    {"Label5", {8, 104, 105, 17}},  {"Force5", {120, 104, 200, 17}},
-    {"Label6", {8, 128, 105, 17}},  {"Force6", {120, 128, 200, 17}},
-    {"Label7", {8, 152, 113, 17}},  {"Force7", {120, 152, 200, 17}},
-    {"Label8", {8, 176, 105, 17}},  {"Force8", {120, 176, 200, 17}},
-    {"Label9", {8, 200, 105, 17}},  {"Force9", {120, 200, 200, 17}},
-    {"Label10", {8, 224, 113, 17}}, {"Force10", {120, 224, 200, 17}},
-    {"Label11", {8, 248, 113, 17}}, {"Force11", {120, 248, 200, 17}},
-    {"Label12", {8, 272, 105, 17}}, {"Force12", {120, 272, 200, 17}},
-    {"Label13", {8, 296, 113, 17}}, {"Force13", {120, 296, 200, 17}},
-    {"Label14", {8, 320, 105, 17}}, {"Force14", {120, 320, 200, 17}},
-    {"Label15", {8, 344, 113, 17}}, {"Force15", {120, 344, 200, 17}},
-    {"Command1", {8, 376, 89, 25}}, {"Command2", {248, 376, 73, 25}},
-    {"Weirdchar", {144, 384, 65, 19}}, {"Savefile", {16, 456, 297, 19}},
+    { "Jump", { 8, 8, 113, 17 } },
+    { "Force1", { 120, 8, 200, 17 } },
+    { "Label2", { 8, 32, 113, 17 } },
+    { "Force2", { 120, 32, 200, 17 } },
+    { "Label3", { 8, 56, 113, 17 } },
+    { "Force3", { 120, 56, 200, 17 } },
+    { "Label4", { 8, 80, 105, 17 } },
+    { "Force4", { 120, 80, 200, 17 } },
+    { "Label5", { 8, 104, 105, 17 } },
+    { "Force5", { 120, 104, 200, 17 } },
+    { "Label6", { 8, 128, 105, 17 } },
+    { "Force6", { 120, 128, 200, 17 } },
+    { "Label7", { 8, 152, 113, 17 } },
+    { "Force7", { 120, 152, 200, 17 } },
+    { "Label8", { 8, 176, 105, 17 } },
+    { "Force8", { 120, 176, 200, 17 } },
+    { "Label9", { 8, 200, 105, 17 } },
+    { "Force9", { 120, 200, 200, 17 } },
+    { "Label10", { 8, 224, 113, 17 } },
+    { "Force10", { 120, 224, 200, 17 } },
+    { "Label11", { 8, 248, 113, 17 } },
+    { "Force11", { 120, 248, 200, 17 } },
+    { "Label12", { 8, 272, 105, 17 } },
+    { "Force12", { 120, 272, 200, 17 } },
+    { "Label13", { 8, 296, 113, 17 } },
+    { "Force13", { 120, 296, 200, 17 } },
+    { "Label14", { 8, 320, 105, 17 } },
+    { "Force14", { 120, 320, 200, 17 } },
+    { "Label15", { 8, 344, 113, 17 } },
+    { "Force15", { 120, 344, 200, 17 } },
+    { "Command1", { 8, 376, 89, 25 } },
+    { "Command2", { 248, 376, 73, 25 } },
+    { "Weirdchar", { 144, 384, 65, 19 } },
+    { "Savefile", { 16, 456, 297, 19 } },
 };
 
 // The fifteen rows as a user reads them.
@@ -57,17 +74,27 @@ const struct RowText {
     const char* slider;
     int max;
 } kRows[] = {
-    {"Jump", "Force Level", "Force1", 8},           {"Label2", "Force Jump", "Force2", 4},
-    {"Label3", "Force Speed", "Force3", 4},         {"Label4", "Force Seeing", "Force4", 4},
-    {"Label5", "Force Pull", "Force5", 4},          {"Label6", "Force Heal", "Force6", 4},
-    {"Label7", "Force Persuasion", "Force7", 4},    {"Label8", "Force Blinding", "Force8", 4},
-    {"Label9", "Force Absorb", "Force9", 4},        {"Label10", "Force Protection", "Force10", 4},
-    {"Label11", "Force Throw", "Force11", 4},       {"Label12", "Force Grip", "Force12", 4},
-    {"Label13", "Force Lightning", "Force13", 4},   {"Label14", "Force Destruction", "Force14", 4},
-    {"Label15", "Force Deadlysight", "Force15", 4},
+    { "Jump", "Force Level", "Force1", 8 },
+    { "Label2", "Force Jump", "Force2", 4 },
+    { "Label3", "Force Speed", "Force3", 4 },
+    { "Label4", "Force Seeing", "Force4", 4 },
+    { "Label5", "Force Pull", "Force5", 4 },
+    { "Label6", "Force Heal", "Force6", 4 },
+    { "Label7", "Force Persuasion", "Force7", 4 },
+    { "Label8", "Force Blinding", "Force8", 4 },
+    { "Label9", "Force Absorb", "Force9", 4 },
+    { "Label10", "Force Protection", "Force10", 4 },
+    { "Label11", "Force Throw", "Force11", 4 },
+    { "Label12", "Force Grip", "Force12", 4 },
+    { "Label13", "Force Lightning", "Force13", 4 },
+    { "Label14", "Force Destruction", "Force14", 4 },
+    { "Label15", "Force Deadlysight", "Force15", 4 },
 };
 
-QString Name(const char* name) { return QString::fromLatin1(name); }
+QString Name(const char* name)
+{
+    return QString::fromLatin1(name);
+}
 
 // A window whose dialogs are scripted, with the registry and web opener
 // replaced: installPath is what the registry gives, opened what the opener
@@ -79,12 +106,12 @@ protected:
 
     DesktopServices services()
     {
-        return {[this] { return installPath; },
-                [this](const std::string& address, const DesktopServices::Report& report) {
-                    opened.push_back(address);
-                    if (webFailure)
-                        report(RuntimeError(*webFailure));
-                }};
+        return { [this] { return installPath; },
+            [this](const std::string& address, const DesktopServices::Report& report) {
+                opened.push_back(address);
+                if (webFailure)
+                    report(RuntimeError(*webFailure));
+            } };
     }
 
     void showActive(Form1& form)
@@ -225,7 +252,7 @@ TEST_F(Form1Test, ButtonsAndHiddenFieldsStartAsLaidOut)
     EXPECT_FALSE(form.savefile()->isVisible());
 
     const QString text = QStringLiteral("a\r\nb\rc\n");
-    for (TextField* field : {form.weirdchar(), form.savefile()}) {
+    for (TextField* field : { form.weirdchar(), form.savefile() }) {
         field->setText(text);
         EXPECT_EQ(field->text(), text) << field->objectName().toStdString();
     }
@@ -237,7 +264,7 @@ TEST_F(Form1Test, TabRunsFromCommand1ThroughTheSlidersAndPassesOverADisabledSave
     showActive(form);
     ASSERT_EQ(QApplication::focusWidget(), form.command1());
 
-    for (bool saveEnabled : {false, true}) {
+    for (bool saveEnabled : { false, true }) {
         form.command2()->setEnabled(saveEnabled);
         form.command1()->setFocus();
         std::vector<QWidget*> expected;
@@ -249,9 +276,11 @@ TEST_F(Form1Test, TabRunsFromCommand1ThroughTheSlidersAndPassesOverADisabledSave
         for (std::size_t step = 0; step < expected.size(); ++step) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             ASSERT_EQ(QApplication::focusWidget(), expected[step])
-                << "save " << (saveEnabled ? "enabled" : "disabled") << ", tab " << step + 1 << " reached "
-                << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
-                                                : std::string("nothing"));
+                << "save " << (saveEnabled ? "enabled" : "disabled") << ", tab " << step + 1
+                << " reached "
+                << (QApplication::focusWidget()
+                           ? QApplication::focusWidget()->objectName().toStdString()
+                           : std::string("nothing"));
         }
     }
 }
@@ -264,13 +293,13 @@ TEST_F(Form1Test, MenuHoldsAboutWebsiteExitInOrder)
     EXPECT_EQ(file->title(), QStringLiteral("&File"));
     const QList<QAction*> actions = file->actions();
     ASSERT_EQ(actions.size(), 3);
-    const char* names[] = {"about", "Web", "Exit"};
-    const char* texts[] = {"&About", "&Website", "E&xit"};
+    const char* names[] = { "about", "Web", "Exit" };
+    const char* texts[] = { "&About", "&Website", "E&xit" };
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(actions[i]->objectName(), Name(names[i])) << i;
         EXPECT_EQ(actions[i]->text(), Name(texts[i])) << i;
     }
-    EXPECT_EQ(form.menuBar()->actions(), QList<QAction*>{file->menuAction()});
+    EXPECT_EQ(form.menuBar()->actions(), QList<QAction*> { file->menuAction() });
 }
 
 QAction* MenuItem(Form1& form, const char* name)
@@ -307,9 +336,10 @@ TEST_F(Form1Test, AboutInTheRealMessageBox)
     });
     MenuItem(form, "about")->trigger();
     ASSERT_FALSE(answer.timedOut());
-    EXPECT_EQ(text, QStringLiteral("Strevane by Marbek, made with C++ and Qt\nAll this does it read and write\n"
-                                   "to the Jedi Knight Multi Player\nCharacter files\n"
-                                   "Nothing special, but I was bored..."));
+    EXPECT_EQ(text,
+        QStringLiteral("Strevane by Marbek, made with C++ and Qt\nAll this does it read and write\n"
+                       "to the Jedi Knight Multi Player\nCharacter files\n"
+                       "Nothing special, but I was bored..."));
     EXPECT_EQ(title, QStringLiteral("Strevane"));
     EXPECT_EQ(icon, QMessageBox::NoIcon);
     EXPECT_EQ(parent, &form);
@@ -321,11 +351,11 @@ TEST_F(Form1Test, DirIsTheInstallPathFollowedByPlayer)
         const char* installPath;
         const char* dir;
     } cases[] = {
-        {"", "\\Player"},
-        {"C:\\Games\\Jedi Knight", "C:\\Games\\Jedi Knight\\Player"},
-        {"C:\\Games\\Jedi Knight\\", "C:\\Games\\Jedi Knight\\\\Player"},
-        {"D:", "D:\\Player"},
-        {"C:\\Spiele\\R\xe9publique", "C:\\Spiele\\R\u00e9publique\\Player"},
+        { "", "\\Player" },
+        { "C:\\Games\\Jedi Knight", "C:\\Games\\Jedi Knight\\Player" },
+        { "C:\\Games\\Jedi Knight\\", "C:\\Games\\Jedi Knight\\\\Player" },
+        { "D:", "D:\\Player" },
+        { "C:\\Spiele\\R\xe9publique", "C:\\Spiele\\R\u00e9publique\\Player" },
     };
     for (const auto& c : cases) {
         installPath = c.installPath;
@@ -418,16 +448,19 @@ TEST_F(Form1Fit, LabelAndButtonCaptionsFitTheirPlaces)
     for (QLabel* label : form.findChildren<QLabel*>()) {
         const QFontMetrics metrics = label->fontMetrics();
         const QRect room = label->contentsRect();
-        EXPECT_LE(metrics.horizontalAdvance(label->text()), room.width()) << label->objectName().toStdString();
+        EXPECT_LE(metrics.horizontalAdvance(label->text()), room.width())
+            << label->objectName().toStdString();
         EXPECT_LE(metrics.height(), room.height()) << label->objectName().toStdString();
     }
     for (QPushButton* button : form.findChildren<QPushButton*>()) {
         QStyleOptionButton option;
         option.initFrom(button);
         option.text = button->text();
-        const QRect room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+        const QRect room
+            = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
         const QFontMetrics metrics = button->fontMetrics();
-        EXPECT_LE(metrics.horizontalAdvance(button->text()), room.width()) << button->objectName().toStdString();
+        EXPECT_LE(metrics.horizontalAdvance(button->text()), room.width())
+            << button->objectName().toStdString();
         EXPECT_LE(metrics.height(), room.height()) << button->objectName().toStdString();
     }
 }
@@ -450,7 +483,8 @@ TEST_F(Form1Fit, GrabsTheWindowIntoAPicture)
     showActive(form);
     const QPixmap picture = form.grab();
     EXPECT_EQ(picture.deviceIndependentSize().toSize(), form.size());
-    const QString name = expectedScale() == 1.0 ? QStringLiteral("form1.png") : QStringLiteral("form1-200.png");
+    const QString name
+        = expectedScale() == 1.0 ? QStringLiteral("form1.png") : QStringLiteral("form1-200.png");
     EXPECT_TRUE(picture.save(QDir(QStringLiteral(STREVANE_SCREENSHOT_DIR)).filePath(name)));
 }
 

@@ -43,15 +43,16 @@ std::string Fixture(const std::string& name)
 // The file the editor writes for head lines 0 to 4 and levels.
 std::string SavedFile(const std::vector<std::string>& head, const Levels& levels)
 {
-    std::string text = head[0] + "\r\n" + head[1] + "\r\n" + head[2] + "\r\n" + head[3] + "\n" + head[4]
-        + "\r\n\nforcepowers:\n";
+    std::string text = head[0] + "\r\n" + head[1] + "\r\n" + head[2] + "\r\n" + head[3] + "\n"
+        + head[4] + "\r\n\nforcepowers:\n";
     for (std::size_t i = 0; i < levels.size(); ++i)
-        text += "bin: " + std::to_string(20 + i) + " value: " + std::to_string(levels[i]) + ".000000\n";
+        text += "bin: " + std::to_string(20 + i) + " value: " + std::to_string(levels[i])
+            + ".000000\n";
     return text + "spendable stars: 0.000000\r\n";
 }
 
-const std::vector<std::string> kKyleHead{
-    "version 1", "model: ky.3do", "soundclass: ky.snd", "sidemat: sabergreen0.mat", "tipmat: sabergreen1.mat"};
+const std::vector<std::string> kKyleHead { "version 1", "model: ky.3do", "soundclass: ky.snd",
+    "sidemat: sabergreen0.mat", "tipmat: sabergreen1.mat" };
 
 class EditorTest : public ::testing::Test {
 protected:
@@ -84,7 +85,7 @@ protected:
 
     Levels sliders() const
     {
-        Levels levels{};
+        Levels levels {};
         for (int row = 1; row <= 15; ++row)
             levels[row - 1] = form.force(row)->value();
         return levels;
@@ -98,7 +99,7 @@ protected:
 
     // Loads a good file and moves the sliders away from its levels, so that
     // any later change shows.
-    fs::path loadAndMove(const Levels& moved = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1})
+    fs::path loadAndMove(const Levels& moved = { 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1 })
     {
         const fs::path file = write("first.mpc", Fixture("kyle-crlf.mpc"));
         open(file);
@@ -117,14 +118,15 @@ protected:
     }
 
     ScriptedToolkit toolkit;
-    Form1 form{toolkit, DesktopServices{[] { return std::string(); }, [](const auto&, const auto&) {}}};
+    Form1 form { toolkit,
+        DesktopServices { [] { return std::string(); }, [](const auto&, const auto&) {} } };
     TempFolder tempFolder;
     fs::path folder = tempFolder.path();
 };
 
 TEST_F(EditorTest, GameFilesLoadEveryLevelAndShowLine21)
 {
-    for (const char* name : {"kyle-crlf.mpc", "kyle-lf.mpc"}) {
+    for (const char* name : { "kyle-crlf.mpc", "kyle-lf.mpc" }) {
         toolkit.boxes.clear();
         const fs::path file = write(name, Fixture(name));
         open(file);
@@ -142,14 +144,21 @@ TEST_F(EditorTest, VersionLineDecidesWhetherTheFileLoads)
         const char* line0;
         bool loads;
     } cases[] = {
-        {"version 1", true},   {"Version 1", true},  {"VERSION 1", true},   {"version 12", true},
-        {"version 1.5", true}, {"version 2", false}, {" version 1", false}, {"version", false},
+        { "version 1", true },
+        { "Version 1", true },
+        { "VERSION 1", true },
+        { "version 12", true },
+        { "version 1.5", true },
+        { "version 2", false },
+        { " version 1", false },
+        { "version", false },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line0);
         const Levels before = sliders();
         toolkit.boxes.clear();
-        std::vector<std::string> lines = CharacterLines({8, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4});
+        std::vector<std::string> lines
+            = CharacterLines({ 8, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4 });
         lines[0] = c.line0;
         open(write("v.mpc", Lines(lines, "\r\n")));
         if (c.loads) {
@@ -169,11 +178,11 @@ TEST_F(EditorTest, LevelIsTheCharacterBeforeTheDecimals)
         const char* line7;
         int level;
     } cases[] = {
-        {"bin: 20 value: 12.000000", 2},
-        {"bin: 20 value: -1.000000", 1},
-        {"bin: 20 value: 0.00000000", 0},
-        {"5", 5},
-        {"bin: 25 value: 3.000000", 3},
+        { "bin: 20 value: 12.000000", 2 },
+        { "bin: 20 value: -1.000000", 1 },
+        { "bin: 20 value: 0.00000000", 0 },
+        { "5", 5 },
+        { "bin: 25 value: 3.000000", 3 },
     };
     for (const auto& c : cases) {
         std::vector<std::string> lines = CharacterLines({});
@@ -223,44 +232,45 @@ TEST_F(EditorTest, RejectedFileLeavesSlidersSaveAndTargetAsTheyWere)
         std::optional<std::string> bytes; // nothing: there is no such file
         QString prompt;
     } cases[] = {
-        {"missing file", std::nullopt, kInvalid},
-        {"empty file", "", kInvalid},
-        {"wrong version", Lines({"version 2", "a", "b"}), kInvalid},
-        {"level 5 in row 2",
-         [] {
-             auto lines = CharacterLines({});
-             lines[8] = "bin: 21 value: 5.000000";
-             return Lines(lines);
-         }(),
-         kInvalid + QStringLiteral("\rForce Jump (line 9) holds no level from 0 to 4.")},
-        {"level 9 in row 1",
-         [] {
-             auto lines = CharacterLines({});
-             lines[7] = "bin: 20 value: 9.000000";
-             return Lines(lines);
-         }(),
-         kInvalid + QStringLiteral("\rForce Level (line 8) holds no level from 0 to 8.")},
-        {"one decimal in row 3",
-         [] {
-             auto lines = CharacterLines({});
-             lines[9] = "bin: 22 value: 3.5";
-             return Lines(lines);
-         }(),
-         kInvalid + QStringLiteral("\rForce Speed (line 10) holds no level from 0 to 4.")},
-        {"file ends at line 14",
-         [] {
-             auto lines = CharacterLines({});
-             lines.resize(15);
-             return Lines(lines);
-         }(),
-         kInvalid + QStringLiteral("\rForce Absorb (line 16) holds no level from 0 to 4.")},
-        {"empty line 21",
-         [] {
-             auto lines = CharacterLines({});
-             lines[21] = "";
-             return Lines(lines);
-         }(),
-         kInvalid + QStringLiteral("\rForce Deadlysight (line 22) holds no level from 0 to 4.")},
+        { "missing file", std::nullopt, kInvalid },
+        { "empty file", "", kInvalid },
+        { "wrong version", Lines({ "version 2", "a", "b" }), kInvalid },
+        { "level 5 in row 2",
+            [] {
+                auto lines = CharacterLines({});
+                lines[8] = "bin: 21 value: 5.000000";
+                return Lines(lines);
+            }(),
+            kInvalid + QStringLiteral("\rForce Jump (line 9) holds no level from 0 to 4.") },
+        { "level 9 in row 1",
+            [] {
+                auto lines = CharacterLines({});
+                lines[7] = "bin: 20 value: 9.000000";
+                return Lines(lines);
+            }(),
+            kInvalid + QStringLiteral("\rForce Level (line 8) holds no level from 0 to 8.") },
+        { "one decimal in row 3",
+            [] {
+                auto lines = CharacterLines({});
+                lines[9] = "bin: 22 value: 3.5";
+                return Lines(lines);
+            }(),
+            kInvalid + QStringLiteral("\rForce Speed (line 10) holds no level from 0 to 4.") },
+        { "file ends at line 14",
+            [] {
+                auto lines = CharacterLines({});
+                lines.resize(15);
+                return Lines(lines);
+            }(),
+            kInvalid + QStringLiteral("\rForce Absorb (line 16) holds no level from 0 to 4.") },
+        { "empty line 21",
+            [] {
+                auto lines = CharacterLines({});
+                lines[21] = "";
+                return Lines(lines);
+            }(),
+            kInvalid
+                + QStringLiteral("\rForce Deadlysight (line 22) holds no level from 0 to 4.") },
     };
     const fs::path first = loadAndMove();
     const Levels moved = sliders();
@@ -281,7 +291,7 @@ TEST_F(EditorTest, RejectedFileLeavesSlidersSaveAndTargetAsTheyWere)
 
 TEST_F(EditorTest, RejectedFirstFileLeavesSaveDisabled)
 {
-    open(write("bad.mpc", Lines({"version 2"})));
+    open(write("bad.mpc", Lines({ "version 2" })));
     EXPECT_FALSE(form.command2()->isEnabled());
     EXPECT_EQ(form.currentFile(), QString());
 }
@@ -289,7 +299,7 @@ TEST_F(EditorTest, RejectedFirstFileLeavesSaveDisabled)
 TEST_F(EditorTest, LinesAfter21AreIgnoredAndTheMessageShowsLine21)
 {
     std::vector<std::string> lines = CharacterLines(kKyleLevels);
-    lines.insert(lines.end(), {"extra one", "extra two", "bin: 99 value: 9.000000"});
+    lines.insert(lines.end(), { "extra one", "extra two", "bin: 99 value: 9.000000" });
     open(write("long.mpc", Lines(lines, "\r\n")));
     EXPECT_EQ(sliders(), kKyleLevels);
     expectOneBox(QStringLiteral("bin: 34 value: 0.000000\r\n"), 0, QString());
@@ -298,7 +308,7 @@ TEST_F(EditorTest, LinesAfter21AreIgnoredAndTheMessageShowsLine21)
 TEST_F(EditorTest, SecondGoodFileReplacesTheLevelsAndTheSaveTarget)
 {
     const fs::path first = loadAndMove();
-    const Levels second{8, 4, 3, 2, 1, 0, 1, 2, 3, 4, 3, 2, 1, 0, 4};
+    const Levels second { 8, 4, 3, 2, 1, 0, 1, 2, 3, 4, 3, 2, 1, 0, 4 };
     const fs::path other = write("second.mpc", Lines(CharacterLines(second), "\r\n"));
     const std::string firstBytes = ReadBytes(first);
     open(other);
@@ -345,7 +355,7 @@ TEST_F(EditorTest, HeadLineBytesSurviveASave)
     open(write("odd.mpc", Lines(lines, "\r\n")));
     save();
     EXPECT_EQ(ReadBytes(folder / "odd.mpc"),
-              SavedFile({"version 1", "a\rb", odd, lines[3], lines[4]}, kKyleLevels));
+        SavedFile({ "version 1", "a\rb", odd, lines[3], lines[4] }, kKyleLevels));
 }
 
 TEST_F(EditorTest, FailedSaveShowsWhyAndLeavesTheFileAlone)
@@ -356,25 +366,22 @@ TEST_F(EditorTest, FailedSaveShowsWhyAndLeavesTheFileAlone)
         void (*mend)(const fs::path& file, const std::string& bytes);
         QString prompt;
     } cases[] = {
-        {"read-only file",
-         [](const fs::path& f) { fs::permissions(f, fs::perms(0444)); },
-         [](const fs::path& f, const std::string&) { fs::permissions(f, fs::perms(0644)); },
-         QStringLiteral("Unknown Error - Permission denied")},
-        {"file deleted",
-         [](const fs::path& f) { fs::remove(f); },
-         [](const fs::path& f, const std::string& bytes) { WriteBytes(f, bytes); },
-         QStringLiteral("Error - File not found")},
-        {"folder removed",
-         [](const fs::path& f) { fs::remove_all(f.parent_path()); },
-         [](const fs::path& f, const std::string& bytes) {
-             fs::create_directory(f.parent_path());
-             WriteBytes(f, bytes);
-         },
-         QStringLiteral("Error - Path not found")},
-        {"line 0 changed",
-         [](const fs::path& f) { WriteBytes(f, "version 2\r\n" + ReadBytes(f).substr(11)); },
-         [](const fs::path& f, const std::string& bytes) { WriteBytes(f, bytes); },
-         QStringLiteral("Error - Invalid MPC File")},
+        { "read-only file", [](const fs::path& f) { fs::permissions(f, fs::perms(0444)); },
+            [](const fs::path& f, const std::string&) { fs::permissions(f, fs::perms(0644)); },
+            QStringLiteral("Unknown Error - Permission denied") },
+        { "file deleted", [](const fs::path& f) { fs::remove(f); },
+            [](const fs::path& f, const std::string& bytes) { WriteBytes(f, bytes); },
+            QStringLiteral("Error - File not found") },
+        { "folder removed", [](const fs::path& f) { fs::remove_all(f.parent_path()); },
+            [](const fs::path& f, const std::string& bytes) {
+                fs::create_directory(f.parent_path());
+                WriteBytes(f, bytes);
+            },
+            QStringLiteral("Error - Path not found") },
+        { "line 0 changed",
+            [](const fs::path& f) { WriteBytes(f, "version 2\r\n" + ReadBytes(f).substr(11)); },
+            [](const fs::path& f, const std::string& bytes) { WriteBytes(f, bytes); },
+            QStringLiteral("Error - Invalid MPC File") },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -25,12 +25,13 @@ public:
 
     void MsgBox(const QString& prompt, int style, const QString& title) override
     {
-        boxes.push_back({prompt, style, title});
+        boxes.push_back({ prompt, style, title });
     }
 
-    std::optional<QString> GetOpenFileName(const std::filesystem::path& folder, const QString& title) override
+    std::optional<QString> GetOpenFileName(
+        const std::filesystem::path& folder, const QString& title) override
     {
-        opens.push_back({folder, title});
+        opens.push_back({ folder, title });
         if (replies.empty())
             return std::nullopt;
         std::optional<QString> reply = replies.front();

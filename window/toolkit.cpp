@@ -26,13 +26,14 @@ void QtToolkit::MsgBox(const QString& prompt, int style, const QString& title)
         icon = QMessageBox::Warning;
 
     QMessageBox box(icon, title.isEmpty() ? QString::fromLatin1(kApplicationTitle) : title,
-                    PromptLines(prompt), QMessageBox::Ok, m_parent);
+        PromptLines(prompt), QMessageBox::Ok, m_parent);
     // Prompts can carry a file's own text, which must never be read as markup.
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 
-std::optional<QString> QtToolkit::GetOpenFileName(const std::filesystem::path& folder, const QString& title)
+std::optional<QString> QtToolkit::GetOpenFileName(
+    const std::filesystem::path& folder, const QString& title)
 {
     QFileDialog dialog(m_parent, title, FromPath(folder));
     dialog.setObjectName(QStringLiteral("OpenMPC"));
@@ -42,7 +43,8 @@ std::optional<QString> QtToolkit::GetOpenFileName(const std::filesystem::path& f
     dialog.setFileMode(QFileDialog::ExistingFile);
     // Name filters match without regard to case unless QDir::CaseSensitive is
     // set, so "*.mpc" also lists "KYLE.MPC".
-    dialog.setNameFilters({QStringLiteral("Character files (*.mpc)"), QStringLiteral("All files (*)")});
+    dialog.setNameFilters(
+        { QStringLiteral("Character files (*.mpc)"), QStringLiteral("All files (*)") });
     dialog.setDefaultSuffix(QStringLiteral("mpc"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
@@ -70,7 +72,9 @@ void SetValue(QSlider& slider, int value)
     slider.setValue(value);
 }
 
-TextField::TextField(const QString& text, QWidget* parent) : QWidget(parent), m_text(text)
+TextField::TextField(const QString& text, QWidget* parent)
+    : QWidget(parent)
+    , m_text(text)
 {
     setFocusPolicy(Qt::NoFocus);
 }

@@ -35,22 +35,31 @@ public:
     // Shows prompt in a modal box with an OK button and the icon of style (0,
     // 16 or 48; any other style shows no icon). An empty title shows
     // kApplicationTitle. A CR, or CR LF, in the prompt starts a new line.
-    virtual void MsgBox(const QString& prompt, int style = MsgStyle::Plain, const QString& title = {}) = 0;
+    virtual void MsgBox(
+        const QString& prompt, int style = MsgStyle::Plain, const QString& title = {})
+        = 0;
 
     // Shows the modal open dialog, starting in folder, with title as its
     // caption (empty: the toolkit's own), offering character files first and
     // all files second. The chosen file's full path, or nothing on Cancel.
-    virtual std::optional<QString> GetOpenFileName(const std::filesystem::path& folder, const QString& title) = 0;
+    virtual std::optional<QString> GetOpenFileName(
+        const std::filesystem::path& folder, const QString& title)
+        = 0;
 };
 
 // The Qt toolkit: QMessageBox and a non-native QFileDialog, both modal over
 // parent (which may be null).
 class QtToolkit : public Toolkit {
 public:
-    explicit QtToolkit(QWidget* parent = nullptr) : m_parent(parent) { }
+    explicit QtToolkit(QWidget* parent = nullptr)
+        : m_parent(parent)
+    {
+    }
 
-    void MsgBox(const QString& prompt, int style = MsgStyle::Plain, const QString& title = {}) override;
-    std::optional<QString> GetOpenFileName(const std::filesystem::path& folder, const QString& title) override;
+    void MsgBox(
+        const QString& prompt, int style = MsgStyle::Plain, const QString& title = {}) override;
+    std::optional<QString> GetOpenFileName(
+        const std::filesystem::path& folder, const QString& title) override;
 
 private:
     QWidget* m_parent;
@@ -65,7 +74,10 @@ QString PromptLines(const QString& prompt);
 // "*.mpc" as its file name.
 class OpenDialog {
 public:
-    explicit OpenDialog(Toolkit& toolkit) : m_toolkit(&toolkit) { }
+    explicit OpenDialog(Toolkit& toolkit)
+        : m_toolkit(&toolkit)
+    {
+    }
 
     // Set before ShowOpen: the folder to start in. A folder of this system is
     // taken as it is; anything else is a Windows path of the game (code page

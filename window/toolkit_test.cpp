@@ -24,13 +24,13 @@ TEST(PromptLines, CrAndCrLfBothBreakTheLine)
         const char* prompt;
         const char* shown;
     } cases[] = {
-        {"one", "one"},
-        {"a\rb", "a\nb"},
-        {"a\r\nb", "a\nb"},
-        {"a\nb", "a\nb"},
-        {"a\r\r\nb", "a\n\nb"},
-        {"a\n\rb", "a\n\nb"},
-        {"line 21\r\n", "line 21\n"},
+        { "one", "one" },
+        { "a\rb", "a\nb" },
+        { "a\r\nb", "a\nb" },
+        { "a\nb", "a\nb" },
+        { "a\r\r\nb", "a\n\nb" },
+        { "a\n\rb", "a\n\nb" },
+        { "line 21\r\n", "line 21\n" },
     };
     for (const auto& c : cases)
         EXPECT_EQ(PromptLines(QString::fromLatin1(c.prompt)), QString::fromLatin1(c.shown))
@@ -53,8 +53,8 @@ ShownBox ShowBox(const QString& prompt, int style, const QString& title)
         auto* box = qobject_cast<QMessageBox*>(modal);
         if (!box)
             return;
-        shown = {box->text(), box->windowTitle(), box->icon(), box->textFormat(),
-                 static_cast<int>(box->buttons().size())};
+        shown = { box->text(), box->windowTitle(), box->icon(), box->textFormat(),
+            static_cast<int>(box->buttons().size()) };
         box->accept();
     });
     QtToolkit toolkit;
@@ -74,17 +74,19 @@ TEST(QtToolkitMsgBox, ShowsStyleIconTitleAndLines)
         const char* text;
         const char* shownTitle;
     } cases[] = {
-        {"plain", 0, "", QMessageBox::NoIcon, "plain", "Strevane"},
-        {"Invalid MPC File. Please open another.", 16, "INVALID FILE DETECTED!", QMessageBox::Critical,
-         "Invalid MPC File. Please open another.", "INVALID FILE DETECTED!"},
-        {"Error - Path not found", 48, "Error Saving", QMessageBox::Warning, "Error - Path not found",
-         "Error Saving"},
-        {"one\rtwo\r\nthree", 0, "", QMessageBox::NoIcon, "one\ntwo\nthree", "Strevane"},
-        {"<b>not bold</b>", 0, "", QMessageBox::NoIcon, "<b>not bold</b>", "Strevane"},
-        {"odd style", 1, "t", QMessageBox::NoIcon, "odd style", "t"},
+        { "plain", 0, "", QMessageBox::NoIcon, "plain", "Strevane" },
+        { "Invalid MPC File. Please open another.", 16, "INVALID FILE DETECTED!",
+            QMessageBox::Critical, "Invalid MPC File. Please open another.",
+            "INVALID FILE DETECTED!" },
+        { "Error - Path not found", 48, "Error Saving", QMessageBox::Warning,
+            "Error - Path not found", "Error Saving" },
+        { "one\rtwo\r\nthree", 0, "", QMessageBox::NoIcon, "one\ntwo\nthree", "Strevane" },
+        { "<b>not bold</b>", 0, "", QMessageBox::NoIcon, "<b>not bold</b>", "Strevane" },
+        { "odd style", 1, "t", QMessageBox::NoIcon, "odd style", "t" },
     };
     for (const auto& c : cases) {
-        const ShownBox shown = ShowBox(QString::fromLatin1(c.prompt), c.style, QString::fromLatin1(c.title));
+        const ShownBox shown
+            = ShowBox(QString::fromLatin1(c.prompt), c.style, QString::fromLatin1(c.title));
         EXPECT_EQ(shown.text, QString::fromLatin1(c.text)) << c.prompt;
         EXPECT_EQ(shown.title, QString::fromLatin1(c.shownTitle)) << c.prompt;
         EXPECT_EQ(shown.icon, c.icon) << c.prompt;
@@ -98,7 +100,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        for (const char* name : {"kyle.mpc", "JAN.MPC", "notes.txt"}) {
+        for (const char* name : { "kyle.mpc", "JAN.MPC", "notes.txt" }) {
             QFile file(m_dir.filePath(QString::fromLatin1(name)));
             ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << name;
         }
@@ -142,15 +144,15 @@ TEST_F(QtOpenDialog, ListsCharacterFilesInAnyCaseAndReturnsTheChosenPath)
     });
 
     QtToolkit toolkit;
-    const std::optional<QString> chosen =
-        toolkit.GetOpenFileName(ToPath(m_dir.path()), QStringLiteral("Open Jedi Knight MPC File"));
+    const std::optional<QString> chosen = toolkit.GetOpenFileName(
+        ToPath(m_dir.path()), QStringLiteral("Open Jedi Knight MPC File"));
 
     ASSERT_FALSE(answer.timedOut());
     EXPECT_EQ(title, QStringLiteral("Open Jedi Knight MPC File"));
     EXPECT_FALSE(native);
-    EXPECT_EQ(filters, (QStringList{"Character files (*.mpc)", "All files (*)"}));
+    EXPECT_EQ(filters, (QStringList { "Character files (*.mpc)", "All files (*)" }));
     listed.sort();
-    EXPECT_EQ(listed, (QStringList{"JAN.MPC", "kyle.mpc"}));
+    EXPECT_EQ(listed, (QStringList { "JAN.MPC", "kyle.mpc" }));
     ASSERT_TRUE(chosen.has_value());
     EXPECT_EQ(*chosen, path("JAN.MPC"));
 }
@@ -187,7 +189,7 @@ TEST_F(QtOpenDialog, ShowOpenSetsBothNamesAndCancelKeepsThem)
 TEST(OpenDialogScripted, PassesTitleAndKeepsNamesOnCancel)
 {
     ScriptedToolkit toolkit;
-    toolkit.replies = {std::nullopt, QStringLiteral("/games/jk/player/kyle.mpc"), std::nullopt};
+    toolkit.replies = { std::nullopt, QStringLiteral("/games/jk/player/kyle.mpc"), std::nullopt };
     OpenDialog open(toolkit);
     open.DialogTitle = QStringLiteral("Open Jedi Knight MPC File");
 
@@ -211,8 +213,13 @@ TEST(SetValue, InsideTheRangeMovesOutsideRaises380AndStays)
         int value;
         bool moves;
     } cases[] = {
-        {8, 0, true}, {8, 8, true}, {8, 9, false}, {4, 4, true},
-        {4, 5, false}, {4, -1, false}, {4, 2147483647, false},
+        { 8, 0, true },
+        { 8, 8, true },
+        { 8, 9, false },
+        { 4, 4, true },
+        { 4, 5, false },
+        { 4, -1, false },
+        { 4, 2147483647, false },
     };
     for (const auto& c : cases) {
         QSlider slider(Qt::Horizontal);
