@@ -1,6 +1,5 @@
 // The floor for startup_bench: the least a Qt Widgets program does to show a
-// window, ending as soon as it is up, in the same way strevane does under
-// STREVANE_QUIT_WHEN_SHOWN.
+// window, ending as soon as it is up, in the same way editor_window does.
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>

@@ -40,7 +40,6 @@ double SecondsToRun(const char* program, benchmark::State& state)
 void SetUpEnvironment()
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    setenv("STREVANE_QUIT_WHEN_SHOWN", "1", 1);
 }
 
 // Each iteration starts the bare window, then the editor; the time reported

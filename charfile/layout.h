@@ -13,8 +13,8 @@
 
 namespace CharFile {
 
+// Row k of the table is kForcePowers[k - 1].
 struct ForcePower {
-    int row;
     int bin;
     int line;
     std::string_view label; // the label's object name
@@ -24,21 +24,21 @@ struct ForcePower {
 };
 
 inline constexpr std::array<ForcePower, 15> kForcePowers { {
-    { 1, 20, 7, "Jump", "Force Level", "Force1", 8 },
-    { 2, 21, 8, "Label2", "Force Jump", "Force2", 4 },
-    { 3, 22, 9, "Label3", "Force Speed", "Force3", 4 },
-    { 4, 23, 10, "Label4", "Force Seeing", "Force4", 4 },
-    { 5, 24, 11, "Label5", "Force Pull", "Force5", 4 },
-    { 6, 25, 12, "Label6", "Force Heal", "Force6", 4 },
-    { 7, 26, 13, "Label7", "Force Persuasion", "Force7", 4 },
-    { 8, 27, 14, "Label8", "Force Blinding", "Force8", 4 },
-    { 9, 28, 15, "Label9", "Force Absorb", "Force9", 4 },
-    { 10, 29, 16, "Label10", "Force Protection", "Force10", 4 },
-    { 11, 30, 17, "Label11", "Force Throw", "Force11", 4 },
-    { 12, 31, 18, "Label12", "Force Grip", "Force12", 4 },
-    { 13, 32, 19, "Label13", "Force Lightning", "Force13", 4 },
-    { 14, 33, 20, "Label14", "Force Destruction", "Force14", 4 },
-    { 15, 34, 21, "Label15", "Force Deadlysight", "Force15", 4 },
+    { 20, 7, "Jump", "Force Level", "Force1", 8 },
+    { 21, 8, "Label2", "Force Jump", "Force2", 4 },
+    { 22, 9, "Label3", "Force Speed", "Force3", 4 },
+    { 23, 10, "Label4", "Force Seeing", "Force4", 4 },
+    { 24, 11, "Label5", "Force Pull", "Force5", 4 },
+    { 25, 12, "Label6", "Force Heal", "Force6", 4 },
+    { 26, 13, "Label7", "Force Persuasion", "Force7", 4 },
+    { 27, 14, "Label8", "Force Blinding", "Force8", 4 },
+    { 28, 15, "Label9", "Force Absorb", "Force9", 4 },
+    { 29, 16, "Label10", "Force Protection", "Force10", 4 },
+    { 30, 17, "Label11", "Force Throw", "Force11", 4 },
+    { 31, 18, "Label12", "Force Grip", "Force12", 4 },
+    { 32, 19, "Label13", "Force Lightning", "Force13", 4 },
+    { 33, 20, "Label14", "Force Destruction", "Force14", 4 },
+    { 34, 21, "Label15", "Force Deadlysight", "Force15", 4 },
 } };
 
 inline constexpr std::size_t kRowCount = kForcePowers.size();

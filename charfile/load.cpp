@@ -16,47 +16,31 @@ std::optional<std::string> Fetch(const std::filesystem::path& file, int line)
     }
 }
 
-} // namespace
-
 std::string RowReason(const ForcePower& row)
 {
     return std::string(row.caption) + " (line " + std::to_string(row.line + 1)
         + ") holds no level from 0 to " + std::to_string(row.highest) + ".";
 }
 
-LoadResult LoadLevels(const std::filesystem::path& file)
+} // namespace
+
+LoadOutcome LoadLevels(const std::filesystem::path& file)
 {
-    LoadResult result;
     const auto version = Fetch(file, kVersionLine);
     if (!version || !PassesVersionCheck(*version))
-        return result;
+        return Rejected {};
 
-    Levels levels {};
+    Loaded loaded {};
     for (std::size_t i = 0; i < kRowCount; ++i) {
         const ForcePower& row = kForcePowers[i];
         const auto fetched = Fetch(file, row.line);
         const auto level = fetched ? LevelOf(*fetched) : std::nullopt;
-        if (!level || *level > row.highest) {
-            result.reason = RowReason(row);
-            return result;
-        }
-        levels[i] = *level;
+        if (!level || *level > row.highest)
+            return Rejected { RowReason(row) };
+        loaded.levels[i] = *level;
     }
-
-    result.accepted = true;
-    result.levels = levels;
-    result.message = Fetch(file, kMessageLine);
-    return result;
-}
-
-std::string InvalidFilePromptText(std::string_view reason)
-{
-    std::string prompt(kInvalidFilePrompt);
-    if (!reason.empty()) {
-        prompt += '\r';
-        prompt += reason;
-    }
-    return prompt;
+    loaded.message = Fetch(file, kMessageLine);
+    return loaded;
 }
 
 } // namespace CharFile

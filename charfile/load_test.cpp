@@ -37,12 +37,11 @@ TEST(LoadLevels, VersionLinePassesOrRejects)
         auto lines = CharacterLines(kAllOne);
         lines[0] = c.line0;
         WriteBytes(file, Lines(lines));
-        const LoadResult result = LoadLevels(file);
-        EXPECT_EQ(result.accepted, c.passes) << '"' << c.line0 << '"';
-        EXPECT_EQ(result.reason, "") << '"' << c.line0 << '"';
-        if (c.passes) {
-            EXPECT_EQ(result.levels, kAllOne) << '"' << c.line0 << '"';
-        }
+        const LoadOutcome outcome = LoadLevels(file);
+        if (c.passes)
+            EXPECT_EQ(LevelsOf(outcome), kAllOne) << '"' << c.line0 << '"';
+        else
+            EXPECT_EQ(ReasonOf(outcome), "") << '"' << c.line0 << '"';
     }
 }
 
@@ -51,10 +50,7 @@ TEST(LoadLevels, UnreadableFileIsRejectedWithoutReason)
     TempFolder folder;
     WriteBytes(folder / "empty.mpc", "");
     for (const auto& file : { folder / "empty.mpc", folder / "missing.mpc", folder.path() }) {
-        const LoadResult result = LoadLevels(file);
-        EXPECT_FALSE(result.accepted) << file;
-        EXPECT_EQ(result.reason, "") << file;
-        EXPECT_FALSE(result.message) << file;
+        EXPECT_EQ(ReasonOf(LoadLevels(file)), "") << file;
     }
 }
 
@@ -88,17 +84,15 @@ TEST(LoadLevels, LevelIsTheEighthCharacterFromTheLineEnd)
         lines[7] = c.line7;
         for (const char* eol : { "\n", "\r\n" }) {
             WriteBytes(file, Lines(lines, eol));
-            const LoadResult result = LoadLevels(file);
+            const LoadOutcome outcome = LoadLevels(file);
             const bool crlf = eol[0] == '\r';
             if (c.level < 0) {
-                EXPECT_FALSE(result.accepted) << '"' << c.line7 << '"' << crlf;
-                EXPECT_EQ(result.reason, "Force Level (line 8) holds no level from 0 to 8.")
+                EXPECT_EQ(ReasonOf(outcome), "Force Level (line 8) holds no level from 0 to 8.")
                     << '"' << c.line7 << '"' << crlf;
             } else {
                 Levels expected = kAllOne;
                 expected[0] = c.level;
-                ASSERT_TRUE(result.accepted) << '"' << c.line7 << '"' << crlf;
-                EXPECT_EQ(result.levels, expected) << '"' << c.line7 << '"' << crlf;
+                EXPECT_EQ(LevelsOf(outcome), expected) << '"' << c.line7 << '"' << crlf;
             }
         }
     }
@@ -126,10 +120,7 @@ TEST(LoadLevels, BadRowNamesItself)
         auto lines = CharacterLines(kAllOne);
         lines[7 + c.row] = c.text;
         WriteBytes(file, Lines(lines));
-        const LoadResult result = LoadLevels(file);
-        EXPECT_FALSE(result.accepted) << c.row << " " << c.text;
-        EXPECT_EQ(result.reason, c.reason) << c.row << " " << c.text;
-        EXPECT_FALSE(result.message) << c.row << " " << c.text;
+        EXPECT_EQ(ReasonOf(LoadLevels(file)), c.reason) << c.row << " " << c.text;
     }
 }
 
@@ -151,9 +142,7 @@ TEST(LoadLevels, ShortFileFailsAtItsFirstMissingRow)
         auto lines = CharacterLines(kAllOne);
         lines.resize(c.lineCount);
         WriteBytes(file, Lines(lines));
-        const LoadResult result = LoadLevels(file);
-        EXPECT_FALSE(result.accepted) << c.lineCount << " lines";
-        EXPECT_EQ(result.reason, c.reason) << c.lineCount << " lines";
+        EXPECT_EQ(ReasonOf(LoadLevels(file)), c.reason) << c.lineCount << " lines";
     }
 }
 
@@ -167,11 +156,11 @@ TEST(LoadLevels, MessageIsLine21AsFetched)
         lines.push_back("line " + std::to_string(23 + extra));
     for (const char* eol : { "\n", "\r\n" }) {
         WriteBytes(file, Lines(lines, eol));
-        const LoadResult result = LoadLevels(file);
-        ASSERT_TRUE(result.accepted);
-        EXPECT_EQ(result.levels, kAllOne);
-        ASSERT_TRUE(result.message);
-        EXPECT_EQ(*result.message, "bin:\r34 value: 1.000000\r\n");
+        const LoadOutcome outcome = LoadLevels(file);
+        const auto* loaded = std::get_if<Loaded>(&outcome);
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_EQ(loaded->levels, kAllOne);
+        EXPECT_EQ(loaded->message, "bin:\r34 value: 1.000000\r\n");
     }
 }
 
@@ -181,11 +170,11 @@ TEST(LoadLevels, FixturesLoadTheirLevels)
     for (const char* name : { "kyle-lf.mpc", "kyle-crlf.mpc" }) {
         const auto file = folder / name;
         WriteBytes(file, Fixture(name));
-        const LoadResult result = LoadLevels(file);
-        ASSERT_TRUE(result.accepted) << name;
-        EXPECT_EQ(result.levels, kKyleLevels) << name;
-        EXPECT_EQ(result.message, "bin: 34 value: 0.000000\r\n") << name;
-        EXPECT_EQ(result.reason, "") << name;
+        const LoadOutcome outcome = LoadLevels(file);
+        const auto* loaded = std::get_if<Loaded>(&outcome);
+        ASSERT_NE(loaded, nullptr) << name;
+        EXPECT_EQ(loaded->levels, kKyleLevels) << name;
+        EXPECT_EQ(loaded->message, "bin: 34 value: 0.000000\r\n") << name;
     }
 }
 
@@ -194,17 +183,8 @@ TEST(LoadLevels, SecondFileReplacesTheFirstsLevels)
     TempFolder folder;
     WriteBytes(folder / "kyle.mpc", Fixture("kyle-lf.mpc"));
     WriteBytes(folder / "ones.mpc", Lines(CharacterLines(kAllOne)));
-    EXPECT_EQ(LoadLevels(folder / "kyle.mpc").levels, kKyleLevels);
-    EXPECT_EQ(LoadLevels(folder / "ones.mpc").levels, kAllOne);
-}
-
-TEST(InvalidFilePromptText, AddsTheReasonAfterACr)
-{
-    EXPECT_EQ(InvalidFilePromptText(""), "Invalid MPC File. Please open another.");
-    EXPECT_EQ(InvalidFilePromptText(RowReason(kForcePowers[1])),
-        "Invalid MPC File. Please open another.\rForce Jump (line 9) holds no level from 0 to 4.");
-    EXPECT_EQ(kInvalidFileTitle, "INVALID FILE DETECTED!");
-    EXPECT_EQ(kInvalidFileStyle, 16);
+    EXPECT_EQ(LevelsOf(LoadLevels(folder / "kyle.mpc")), kKyleLevels);
+    EXPECT_EQ(LevelsOf(LoadLevels(folder / "ones.mpc")), kAllOne);
 }
 
 } // namespace

@@ -1,11 +1,12 @@
 #include "charfile/save.h"
 
 #include <cerrno>
+#include <optional>
 #include <system_error>
 
 #include <QSaveFile>
 
-#include "charfile/layout.h"
+#include "charfile/compose.h"
 #include "linesel/get_lines.h"
 #include "runtime/error.h"
 #include "runtime/system_error.h"
@@ -117,26 +118,37 @@ void SaveString(const fs::path& filename, std::string_view textToSave)
         throw SystemError(ErrnoOr(EIO), target);
 }
 
-std::string SaveErrorPrompt(int number)
-{
-    const bool known = number == Err::FileAlreadyOpen || number == Err::PathNotFound;
-    return std::string(known ? "Error - " : "Unknown Error - ")
-        + std::string(ErrorDescription(number));
-}
+namespace {
 
-std::optional<std::string> SaveRefusal(const fs::path& file)
+// Whether file may still be saved over: nothing when line 0 can be fetched
+// and passes the version check. An empty file has no version line.
+std::optional<Refused> Refusal(const fs::path& file)
 {
     std::string version;
     try {
         version = GetLines::GetLinesText(file, std::to_string(kVersionLine));
     } catch (const RuntimeError& e) {
-        // An empty file reads as input past its end: there is no version line.
         if (e.number() != Err::InputPastEnd)
-            return "Error - " + e.description();
+            return Refused { { e.number(), e.description() } };
     }
     if (!PassesVersionCheck(version))
-        return "Error - " + std::string(kInvalidMpcCause);
+        return Refused { { 0, "Invalid MPC File" } };
     return std::nullopt;
+}
+
+} // namespace
+
+SaveOutcome Save(const fs::path& file, const Levels& levels, std::string_view w)
+{
+    if (auto refused = Refusal(file))
+        return *refused;
+    Saved saved { ComposeText(file, levels, w) };
+    try {
+        SaveString(file, saved.text);
+    } catch (const RuntimeError& e) {
+        return Failed { { e.number(), e.description() } };
+    }
+    return saved;
 }
 
 } // namespace CharFile

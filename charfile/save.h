@@ -3,42 +3,49 @@
 // when every byte has been written. A failure leaves the old file byte for
 // byte as it was and nothing open, so the next save, once the cause is gone,
 // works.
-//
-// Failures are RuntimeErrors with the numbers of runtime/system_error.h; the
-// window shows them in the "Error Saving" box.
 #pragma once
 
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
+
+#include "charfile/layout.h"
 
 namespace CharFile {
 
-// The "Error Saving" box: style 48 (warning icon) and this title.
-inline constexpr std::string_view kSaveErrorTitle = "Error Saving";
-inline constexpr int kSaveErrorStyle = 48;
+// The file now holds text followed by CR LF.
+struct Saved {
+    std::string text;
+};
 
-// The cause shown when line 0 no longer passes the version check.
-inline constexpr std::string_view kInvalidMpcCause = "Invalid MPC File";
+// Why a save wrote nothing: a RuntimeError's number and description, or
+// number 0 with "Invalid MPC File" for a file that is no character file any
+// more.
+struct SaveProblem {
+    int number = 0;
+    std::string description;
+};
+
+// The file has gone, cannot be read or fails the version check now: a save
+// never recreates or overwrites it.
+struct Refused : SaveProblem { };
+
+// The write failed; the file is as it was.
+struct Failed : SaveProblem { };
+
+using SaveOutcome = std::variant<Saved, Refused, Failed>;
+
+// The whole save: refuses as above, else composes the text from file as it
+// is now and levels (w, the composing line end, after each line) and writes
+// it with SaveString.
+SaveOutcome Save(const std::filesystem::path& file, const Levels& levels, std::string_view w);
 
 // Writes textToSave followed by CR LF over filename, keeping its permission
 // bits. A symbolic link is followed and its target written; the link stays.
 // A file with no write permission bit at all is never replaced, not even
-// when the system would let this process do it (error 70). A missing folder
-// is error 76; a short write, failed flush or failed replace takes its
-// number from errno.
+// when the system would let this process do it (error 70). Failures are
+// RuntimeErrors with the numbers of runtime/system_error.h.
 void SaveString(const std::filesystem::path& filename, std::string_view textToSave);
-
-// The "Error Saving" prompt for error number: "Error - " and the description
-// for 55 and 76, "Unknown Error - " and the description for every other.
-std::string SaveErrorPrompt(int number);
-
-// Whether file may still be saved over. A save must not recreate a file that
-// has gone or overwrite one that is no character file any more: nothing when
-// line 0 can be fetched and passes the version check, else the "Error
-// Saving" prompt, "Error - " and the cause: the fetch's error description
-// ("File not found", "Permission denied", ...) or "Invalid MPC File".
-std::optional<std::string> SaveRefusal(const std::filesystem::path& file);
 
 } // namespace CharFile

@@ -21,37 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kWeirdchar = "\n";
 constexpr Levels kZero {};
-
-// What the save button does once the file has been accepted: compose from
-// the file as it is now and write.
-void Save(const fs::path& file, const Levels& levels)
-{
-    SaveString(file, ComposeText(file, levels, kWeirdchar));
-}
-
-// The prompt the window would show for saving file, or "" for none.
-std::string SavePrompt(const fs::path& file, const Levels& levels)
-{
-    if (const auto refusal = SaveRefusal(file))
-        return *refusal;
-    try {
-        Save(file, levels);
-    } catch (const RuntimeError& e) {
-        return SaveErrorPrompt(e.number());
-    }
-    return "";
-}
-
-std::string Entries(const Levels& levels)
-{
-    std::string text;
-    for (std::size_t i = 0; i < kRowCount; ++i)
-        text += "bin: " + std::to_string(20 + i) + " value: " + std::to_string(levels[i])
-            + ".000000\n";
-    return text;
-}
 
 fs::perms Mode(const fs::path& file)
 {
@@ -76,7 +46,7 @@ TEST(Save, WorkedExampleByteForByte)
     WriteBytes(file, Lines(lines));
     Levels levels {};
     levels[0] = 8;
-    ASSERT_EQ(SavePrompt(file, levels), "");
+    ASSERT_EQ(Describe(Save(file, levels, kWeirdchar)), "saved");
     EXPECT_EQ(ReadBytes(file),
         "version 1 T0\r\nT1\r\nT2\r\nT3\nT4\r\n\nforcepowers:\n"
         "bin: 20 value: 8.000000\nbin: 21 value: 0.000000\nbin: 22 value: 0.000000\n"
@@ -95,9 +65,10 @@ TEST(Compose, PartsAsTheWindowJoinsThem)
     EXPECT_EQ(GetTopPart(file, kWeirdchar),
         "version 1\r\nmodel: ky.3do\r\nsoundclass: ky.snd\r\nsidemat: sabergreen0.mat\n"
         "tipmat: sabergreen1.mat\r\n\nforcepowers:\n");
-    EXPECT_EQ(GetFPLevs(kKyleLevels, kWeirdchar), Entries(kKyleLevels));
+    const std::string entries = SavedEntries(kKyleLevels);
+    EXPECT_EQ(GetFPLevs(kKyleLevels, kWeirdchar), entries);
     EXPECT_EQ(ComposeText(file, kKyleLevels, kWeirdchar),
-        GetTopPart(file, kWeirdchar) + Entries(kKyleLevels) + "spendable stars: 0.000000");
+        GetTopPart(file, kWeirdchar) + entries + "spendable stars: 0.000000");
     // Every line end of the entries and the fixed lines is w.
     EXPECT_EQ(GetFPLevs(kZero, "|").substr(0, 24), "bin: 20 value: 0.000000|");
     EXPECT_EQ(GetTopPart(folder / "missing.mpc", "|"), "||||||forcepowers:|");
@@ -109,12 +80,10 @@ TEST(Save, EditorWrittenFileSavesToTheSameBytes)
     for (const char* name : { "kyle-lf.mpc", "kyle-crlf.mpc" }) {
         const auto file = folder / name;
         WriteBytes(file, Fixture(name));
-        ASSERT_EQ(SavePrompt(file, LoadLevels(file).levels), "") << name;
+        ASSERT_EQ(Describe(Save(file, *LevelsOf(LoadLevels(file)), kWeirdchar)), "saved") << name;
         const std::string first = ReadBytes(file);
-        const LoadResult reloaded = LoadLevels(file);
-        ASSERT_TRUE(reloaded.accepted) << name;
-        EXPECT_EQ(reloaded.levels, kKyleLevels) << name;
-        ASSERT_EQ(SavePrompt(file, reloaded.levels), "") << name;
+        EXPECT_EQ(LevelsOf(LoadLevels(file)), kKyleLevels) << name;
+        ASSERT_EQ(Describe(Save(file, kKyleLevels, kWeirdchar)), "saved") << name;
         EXPECT_EQ(ReadBytes(file), first) << name;
     }
 }
@@ -124,11 +93,11 @@ TEST(Save, MovingForce3ChangesOnlyLine9)
     TempFolder folder;
     const auto file = folder / "a.mpc";
     WriteBytes(file, Fixture("kyle-lf.mpc"));
-    ASSERT_EQ(SavePrompt(file, kKyleLevels), "");
+    ASSERT_EQ(Describe(Save(file, kKyleLevels, kWeirdchar)), "saved");
     const std::string before = ReadBytes(file);
-    Levels levels = LoadLevels(file).levels;
+    Levels levels = *LevelsOf(LoadLevels(file));
     levels[2] = 2;
-    ASSERT_EQ(SavePrompt(file, levels), "");
+    ASSERT_EQ(Describe(Save(file, levels, kWeirdchar)), "saved");
     std::string expected = before;
     const std::string old = "bin: 22 value: 1.000000\n";
     expected.replace(expected.find(old), old.size(), "bin: 22 value: 2.000000\n");
@@ -147,13 +116,13 @@ TEST(Save, LongFileSavedAs23Lines)
     for (int extra = 23; extra < 30; ++extra)
         lines.push_back("line " + std::to_string(extra));
     WriteBytes(file, Lines(lines));
-    ASSERT_EQ(SavePrompt(file, kKyleLevels), "");
+    ASSERT_EQ(Describe(Save(file, kKyleLevels, kWeirdchar)), "saved");
     const std::string saved = ReadBytes(file);
     EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), 23);
     EXPECT_EQ(saved,
         "version 1\r\nmodel: ky.3do\r\nsoundclass: ky.snd\r\nsidemat: sabergreen0.mat\n"
-        "tipmat: sabergreen1.mat\r\n\nforcepowers:\n"
-            + Entries(kKyleLevels) + "spendable stars: 0.000000\r\n");
+        "tipmat: sabergreen1.mat\r\n"
+            + SavedBody(kKyleLevels));
 }
 
 // Head lines as they stand on disk, and what each becomes in the saved file.
@@ -179,11 +148,8 @@ TEST(Save, HeadLinesKeepTheirBytes)
     const auto file = folder / "a.mpc";
     for (const auto& c : cases) {
         WriteBytes(file, c.file);
-        ASSERT_EQ(SavePrompt(file, kKyleLevels), "") << c.name;
-        EXPECT_EQ(ReadBytes(file),
-            c.savedHead + "\nforcepowers:\n" + Entries(kKyleLevels)
-                + "spendable stars: 0.000000\r\n")
-            << c.name;
+        ASSERT_EQ(Describe(Save(file, kKyleLevels, kWeirdchar)), "saved") << c.name;
+        EXPECT_EQ(ReadBytes(file), c.savedHead + SavedBody(kKyleLevels)) << c.name;
     }
 }
 
@@ -201,10 +167,10 @@ TEST(Save, EveryByteButLfSurvivesInTheHeadLines)
     auto lines = CharacterLines(kKyleLevels);
     std::copy(head.begin(), head.end(), lines.begin());
     WriteBytes(file, Lines(lines, "\r\n"));
-    ASSERT_EQ(SavePrompt(file, kKyleLevels), "");
+    ASSERT_EQ(Describe(Save(file, kKyleLevels, kWeirdchar)), "saved");
     EXPECT_EQ(ReadBytes(file),
         head[0] + "\r\n" + head[1] + "\r\n" + head[2] + "\r\n" + head[3] + "\n" + head[4]
-            + "\r\n\nforcepowers:\n" + Entries(kKyleLevels) + "spendable stars: 0.000000\r\n");
+            + "\r\n" + SavedBody(kKyleLevels));
     for (std::size_t k = 0; k < head.size(); ++k)
         EXPECT_EQ(GetLines::GetLinesText(file, std::to_string(k)), head[k] + "\r\n")
             << "line " << k;
@@ -217,14 +183,12 @@ TEST(Save, FixturesKeepTheirHeadAndHoldTheLevels)
     for (const char* name : { "kyle-lf.mpc", "kyle-crlf.mpc" }) {
         const auto file = folder / name;
         WriteBytes(file, Fixture(name));
-        ASSERT_EQ(SavePrompt(file, levels), "") << name;
+        ASSERT_EQ(Describe(Save(file, levels, kWeirdchar)), "saved") << name;
         EXPECT_EQ(GetLines::GetLinesText(file, "0-4"),
             "version 1\r\nmodel: ky.3do\r\nsoundclass: ky.snd\r\nsidemat: sabergreen0.mat\r\n"
             "tipmat: sabergreen1.mat\r\n")
             << name;
-        const LoadResult result = LoadLevels(file);
-        ASSERT_TRUE(result.accepted) << name;
-        EXPECT_EQ(result.levels, levels) << name;
+        EXPECT_EQ(LevelsOf(LoadLevels(file)), levels) << name;
         EXPECT_EQ(GetLines::GetLinesText(file, "7"), "bin: 20 value: 8.000000\r\n") << name;
     }
 }
@@ -234,12 +198,12 @@ TEST(Save, ShrunkFileKeepsWhatItStillHas)
     TempFolder folder;
     const auto file = folder / "a.mpc";
     WriteBytes(file, Fixture("kyle-lf.mpc"));
-    ASSERT_TRUE(LoadLevels(file).accepted);
+    ASSERT_TRUE(LevelsOf(LoadLevels(file)));
     WriteBytes(file, "version 1\nmodel: ky.3do\nsoundclass: ky.snd\n");
-    ASSERT_EQ(SavePrompt(file, kKyleLevels), "");
+    ASSERT_EQ(Describe(Save(file, kKyleLevels, kWeirdchar)), "saved");
     EXPECT_EQ(ReadBytes(file),
-        "version 1\r\nmodel: ky.3do\r\nsoundclass: ky.snd\r\n\n\n\nforcepowers:\n"
-            + Entries(kKyleLevels) + "spendable stars: 0.000000\r\n");
+        "version 1\r\nmodel: ky.3do\r\nsoundclass: ky.snd\r\n\n\n"
+            + SavedBody(kKyleLevels));
 }
 
 TEST(Save, KeepsPermissionBits)
@@ -271,9 +235,9 @@ TEST(Save, WritesThroughASymbolicLink)
     Levels levels = kKyleLevels;
     for (const char* link : { "relative.mpc", "chain.mpc" }) {
         levels[0] += 1;
-        ASSERT_EQ(SavePrompt(folder / link, levels), "") << link;
+        ASSERT_EQ(Describe(Save(folder / link, levels, kWeirdchar)), "saved") << link;
         EXPECT_TRUE(fs::is_symlink(folder / link)) << link;
-        EXPECT_EQ(LoadLevels(target).levels, levels) << link;
+        EXPECT_EQ(LevelsOf(LoadLevels(target)), levels) << link;
         EXPECT_EQ(Mode(target), fs::perms(0640)) << link;
     }
     EXPECT_EQ(fs::read_symlink(folder / "relative.mpc"), "real/a.mpc");
@@ -291,35 +255,15 @@ TEST(Save, DanglingLinkGetsItsFile)
     EXPECT_EQ(ReadBytes(folder / "target.mpc"), "version 1\r\n");
 }
 
-TEST(SaveErrorPrompt, PrefixDependsOnTheNumber)
-{
-    static const struct {
-        int number;
-        const char* prompt;
-    } cases[] = {
-        { Err::FileAlreadyOpen, "Error - File already open" },
-        { Err::PathNotFound, "Error - Path not found" },
-        { Err::PermissionDenied, "Unknown Error - Permission denied" },
-        { Err::DiskFull, "Unknown Error - Disk full" },
-        { Err::FileNotFound, "Unknown Error - File not found" },
-        { Err::DeviceIO, "Unknown Error - Device I/O error" },
-        { Err::PathFileAccess, "Unknown Error - Path/File access error" },
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(SaveErrorPrompt(c.number), c.prompt) << c.number;
-    EXPECT_EQ(kSaveErrorTitle, "Error Saving");
-    EXPECT_EQ(kSaveErrorStyle, 48);
-}
-
 TEST(SaveFailure, RemovedFolder)
 {
     TempFolder folder;
     fs::create_directory(folder / "player");
     const auto file = folder / "player" / "a.mpc";
     WriteBytes(file, Fixture("kyle-lf.mpc"));
-    ASSERT_TRUE(LoadLevels(file).accepted);
+    ASSERT_TRUE(LevelsOf(LoadLevels(file)));
     fs::remove_all(folder / "player");
-    EXPECT_EQ(SavePrompt(file, kKyleLevels), "Error - Path not found");
+    EXPECT_EQ(Describe(Save(file, kKyleLevels, kWeirdchar)), "refused 76 Path not found");
     try {
         SaveString(file, "version 1");
         ADD_FAILURE() << "saved into a missing folder";
@@ -339,7 +283,7 @@ TEST(SaveFailure, ReadOnlyFileIsNeverReplaced)
         fs::permissions(file, mode);
         // Only root may still read a file of mode 0.
         if (::geteuid() == 0 || mode != fs::perms(0)) {
-            EXPECT_EQ(SavePrompt(file, kZero), "Unknown Error - Permission denied")
+            EXPECT_EQ(Describe(Save(file, kZero, kWeirdchar)), "failed 70 Permission denied")
                 << std::oct << static_cast<int>(mode);
         }
         EXPECT_THROW(SaveString(file, "version 1"), RuntimeError);
@@ -391,7 +335,6 @@ TEST(SaveFailure, WriteCutShortUnderAFileSizeLimit)
     ASSERT_EQ(n, static_cast<ssize_t>(sizeof number));
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(number, Err::DiskFull);
-    EXPECT_EQ(SaveErrorPrompt(number), "Unknown Error - Disk full");
     EXPECT_EQ(ReadBytes(file), bytes);
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), {}), 1);
 
@@ -436,13 +379,13 @@ TEST(SaveFailure, FullFileSystem)
         for (int i = 0; i < 64 && filler.good(); ++i)
             filler.write(block.data(), static_cast<std::streamsize>(block.size())).flush();
     }
-    EXPECT_EQ(SavePrompt(file, kZero), "Unknown Error - Disk full");
+    EXPECT_EQ(Describe(Save(file, kZero, kWeirdchar)), "failed 61 Disk full");
     EXPECT_EQ(ReadBytes(file), bytes);
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), {}), 2);
 
     fs::remove(folder / "filler");
-    EXPECT_EQ(SavePrompt(file, kZero), "");
-    EXPECT_EQ(LoadLevels(file).levels, kZero);
+    EXPECT_EQ(Describe(Save(file, kZero, kWeirdchar)), "saved");
+    EXPECT_EQ(LevelsOf(LoadLevels(file)), kZero);
 }
 
 TEST(SaveFailure, FileDeletedAfterLoadingIsNotRecreated)
@@ -450,14 +393,14 @@ TEST(SaveFailure, FileDeletedAfterLoadingIsNotRecreated)
     TempFolder folder;
     const auto file = folder / "a.mpc";
     WriteBytes(file, Fixture("kyle-lf.mpc"));
-    ASSERT_TRUE(LoadLevels(file).accepted);
+    ASSERT_TRUE(LevelsOf(LoadLevels(file)));
     fs::remove(file);
-    EXPECT_EQ(SavePrompt(file, kKyleLevels), "Error - File not found");
+    EXPECT_EQ(Describe(Save(file, kKyleLevels, kWeirdchar)), "refused 53 File not found");
     EXPECT_FALSE(fs::exists(file));
 
     WriteBytes(file, Fixture("kyle-lf.mpc"));
-    EXPECT_EQ(SavePrompt(file, kKyleLevels), "");
-    EXPECT_EQ(LoadLevels(file).levels, kKyleLevels);
+    EXPECT_EQ(Describe(Save(file, kKyleLevels, kWeirdchar)), "saved");
+    EXPECT_EQ(LevelsOf(LoadLevels(file)), kKyleLevels);
 }
 
 TEST(SaveFailure, FileNoLongerACharacterFile)
@@ -467,13 +410,14 @@ TEST(SaveFailure, FileNoLongerACharacterFile)
     const auto file = folder / "a.mpc";
     for (const char* bytes : changed) {
         WriteBytes(file, Fixture("kyle-lf.mpc"));
-        ASSERT_TRUE(LoadLevels(file).accepted);
+        ASSERT_TRUE(LevelsOf(LoadLevels(file)));
         WriteBytes(file, bytes);
-        EXPECT_EQ(SavePrompt(file, kKyleLevels), "Error - Invalid MPC File") << '"' << bytes << '"';
+        EXPECT_EQ(Describe(Save(file, kKyleLevels, kWeirdchar)), "refused 0 Invalid MPC File")
+            << '"' << bytes << '"';
         EXPECT_EQ(ReadBytes(file), bytes);
     }
     WriteBytes(file, "VERSION 1 again\n");
-    EXPECT_EQ(SavePrompt(file, kKyleLevels), "");
+    EXPECT_EQ(Describe(Save(file, kKyleLevels, kWeirdchar)), "saved");
     EXPECT_EQ(GetLines::GetLinesText(file, "0"), "VERSION 1 again\r\n");
 }
 
@@ -485,14 +429,14 @@ TEST(SaveFailure, LeavesNothingOpenAndTheNextSaveWorks)
     const std::size_t open = OpenFileCount();
     fs::permissions(file, fs::perms(0444));
     for (int attempt = 0; attempt < 3; ++attempt)
-        EXPECT_EQ(SavePrompt(file, kZero), "Unknown Error - Permission denied");
+        EXPECT_EQ(Describe(Save(file, kZero, kWeirdchar)), "failed 70 Permission denied");
     for (int attempt = 0; attempt < 3; ++attempt) {
         EXPECT_THROW(SaveString(folder / "gone" / "a.mpc", "version 1"), RuntimeError);
     }
     EXPECT_EQ(OpenFileCount(), open);
     fs::permissions(file, fs::perms(0644));
-    EXPECT_EQ(SavePrompt(file, kZero), "");
-    EXPECT_EQ(LoadLevels(file).levels, kZero);
+    EXPECT_EQ(Describe(Save(file, kZero, kWeirdchar)), "saved");
+    EXPECT_EQ(LevelsOf(LoadLevels(file)), kZero);
     EXPECT_EQ(OpenFileCount(), open);
 }
 

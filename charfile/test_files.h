@@ -1,20 +1,31 @@
-// Small helpers for the character-file tests: character files built from
-// parts, and the test data read byte for byte. The temporary folder and the
-// byte-exact file helpers are in runtime/test_support.h.
+// The character-file text that every module's tests build on: files as the
+// game writes them, the exact bytes a save writes, the test data files, and
+// load and save outcomes in words that a failed assertion shows.
 #pragma once
 
+#include <array>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "charfile/layout.h"
+#include "charfile/load.h"
+#include "charfile/save.h"
 #include "runtime/test_support.h"
 
 namespace CharFileTest {
 
+inline constexpr CharFile::Levels kKyleLevels { 4, 2, 1, 0, 3, 0, 0, 1, 0, 0, 2, 0, 1, 0, 0 };
+
+// Weirdchar's text: the line end a save composes with.
+inline constexpr std::string_view kWeirdchar = "\n";
+
+// A character file of the test data, byte for byte.
 inline std::string Fixture(const std::string& name)
 {
-    return ReadBytes(std::filesystem::path(STREVANE_TESTDATA) / name);
+    return ReadBytes(std::filesystem::path(STREVANE_MPC_TESTDATA) / name);
 }
 
 // Lines joined, each followed by eol.
@@ -26,7 +37,7 @@ inline std::string Lines(const std::vector<std::string>& lines, const std::strin
     return text;
 }
 
-// The lines of a character file as the game writes it, holding levels.
+// The 23 lines of a character file as the game writes it, holding levels.
 inline std::vector<std::string> CharacterLines(const CharFile::Levels& levels)
 {
     std::vector<std::string> lines { "version 1", "model: ky.3do", "soundclass: ky.snd",
@@ -39,6 +50,64 @@ inline std::vector<std::string> CharacterLines(const CharFile::Levels& levels)
     return lines;
 }
 
-inline constexpr CharFile::Levels kKyleLevels { 4, 2, 1, 0, 3, 0, 0, 1, 0, 0, 2, 0, 1, 0, 0 };
+// The fifteen entries a save writes, each ended by a LF.
+inline std::string SavedEntries(const CharFile::Levels& levels)
+{
+    std::string text;
+    for (std::size_t i = 0; i < CharFile::kRowCount; ++i) {
+        text += "bin: " + std::to_string(20 + i) + " value: " + std::to_string(levels[i])
+            + ".000000\n";
+    }
+    return text;
+}
+
+// What a save writes after the head lines: the empty line, "forcepowers:",
+// the entries and the closing line.
+inline std::string SavedBody(const CharFile::Levels& levels)
+{
+    return "\nforcepowers:\n" + SavedEntries(levels) + "spendable stars: 0.000000\r\n";
+}
+
+// The whole saved file for a file whose lines 0 to 4 read head: CR LF after
+// lines 0, 1, 2 and 4, LF after line 3, a lone LF for an empty line.
+inline std::string SavedFile(const std::array<std::string, 5>& head, const CharFile::Levels& levels)
+{
+    std::string text;
+    for (std::size_t k = 0; k < head.size(); ++k)
+        text += head[k] + (head[k].empty() || k == 3 ? "\n" : "\r\n");
+    return text + SavedBody(levels);
+}
+
+inline const std::array<std::string, 5> kKyleHead { "version 1", "model: ky.3do",
+    "soundclass: ky.snd", "sidemat: sabergreen0.mat", "tipmat: sabergreen1.mat" };
+
+// The levels of an accepted load; nothing when the file was rejected.
+inline std::optional<CharFile::Levels> LevelsOf(const CharFile::LoadOutcome& outcome)
+{
+    if (const auto* loaded = std::get_if<CharFile::Loaded>(&outcome))
+        return loaded->levels;
+    return std::nullopt;
+}
+
+// The reason of a rejected load; nothing when the file was accepted.
+inline std::optional<std::string> ReasonOf(const CharFile::LoadOutcome& outcome)
+{
+    if (const auto* rejected = std::get_if<CharFile::Rejected>(&outcome))
+        return rejected->reason;
+    return std::nullopt;
+}
+
+// "saved", "refused 53 File not found", "failed 70 Permission denied".
+inline std::string Describe(const CharFile::SaveOutcome& outcome)
+{
+    const auto words = [](const char* kind, const CharFile::SaveProblem& problem) {
+        return std::string(kind) + " " + std::to_string(problem.number) + " " + problem.description;
+    };
+    if (const auto* refused = std::get_if<CharFile::Refused>(&outcome))
+        return words("refused", *refused);
+    if (const auto* failed = std::get_if<CharFile::Failed>(&outcome))
+        return words("failed", *failed);
+    return "saved";
+}
 
 } // namespace CharFileTest

@@ -1,9 +1,9 @@
 # strevane_add_test(NAME SOURCES ... LIBS ... [QT])
 #
 # Adds a GoogleTest program and registers each of its tests with CTest. QT
-# tests get a main() that makes a QApplication first; all tests run with the
-# offscreen platform, so no display is needed. A test finds its files through
-# the STREVANE_TESTDATA macro: the testdata/ folder beside it.
+# tests get a main() that makes a QApplication first, on Qt's offscreen
+# platform, so no display is needed. A test finds its files through the
+# STREVANE_TESTDATA macro: the testdata/ folder beside it.
 include(GoogleTest)
 
 function(strevane_add_test name)
@@ -18,7 +18,5 @@ function(strevane_add_test name)
     endif()
     target_compile_definitions(${name} PRIVATE
         STREVANE_TESTDATA="${CMAKE_CURRENT_SOURCE_DIR}/testdata")
-    gtest_discover_tests(${name}
-        DISCOVERY_MODE PRE_TEST
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
 endfunction()

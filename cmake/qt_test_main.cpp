@@ -1,4 +1,7 @@
-// main() for tests that need widgets: one QApplication for the whole run.
+// main() for tests that need widgets: one QApplication for the whole run, on
+// Qt's offscreen platform unless the environment names another. This is the
+// one place that makes the tests headless, also when a test program is run
+// by hand or by ctest's discovery.
 #include <QApplication>
 
 #include <gtest/gtest.h>

@@ -2,24 +2,50 @@
 
 #include <QDir>
 
+#include "desktop/reg_store.h"
 #include "runtime/text.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include "desktop/windows_store.h"
+#else
 #include "desktop/wine_prefix.h"
 #endif
 
 namespace Desktop {
 
-std::filesystem::path DialogFolder(std::string_view windowsPath)
+namespace {
+
+constexpr std::string_view kGameKey = "Software\\LucasArts Entertainment Company\\JediKnight\\v1.0";
+constexpr std::string_view kInstallPathValue = "Install Path";
+
+} // namespace
+
+GameLocation FindGame()
 {
 #ifdef _WIN32
-    const std::filesystem::path folder = ToPath(FromCodePage(windowsPath));
-    std::error_code ec;
-    if (!windowsPath.empty() && std::filesystem::is_directory(folder, ec))
-        return folder;
+    Reg::WindowsStore store;
+    return { Reg::GetRegValue(store, Reg::RootKey::LocalMachine, kGameKey, kInstallPathValue), {} };
 #else
-    if (auto folder = Wine::HostFolder(Wine::GamePrefix(), windowsPath))
-        return *folder;
+    Wine::PrefixStore store(Wine::PrefixCandidates());
+    std::string installPath
+        = Reg::GetRegValue(store, Reg::RootKey::LocalMachine, kGameKey, kInstallPathValue);
+    return { std::move(installPath), store.openedPrefix() };
+#endif
+}
+
+std::filesystem::path DialogFolder(const GameLocation& game, const QString& dir)
+{
+    std::error_code ec;
+    const std::filesystem::path asIs = ToPath(dir);
+    if (!dir.isEmpty() && asIs.is_absolute() && std::filesystem::is_directory(asIs, ec))
+        return asIs;
+#ifndef _WIN32
+    if (game.winePrefix) {
+        if (auto folder = Wine::HostFolder(*game.winePrefix, ToCodePage(dir)))
+            return *folder;
+    }
+#else
+    static_cast<void>(game);
 #endif
     return ToPath(QDir::homePath());
 }

@@ -7,14 +7,20 @@
 
 #include <gtest/gtest.h>
 
-#include "desktop/reg.h"
 #include "desktop/test_env.h"
 #include "desktop/wine_prefix.h"
 #include "runtime/test_support.h"
+#include "runtime/text.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// Dir as the window's Load event makes it.
+QString PlayerDir(const Desktop::GameLocation& game)
+{
+    return FromCodePage(game.installPath) + QStringLiteral("\\Player");
+}
 
 class GameFolderTest : public ::testing::Test {
 protected:
@@ -74,9 +80,10 @@ TEST_F(GameFolderTest, FindsTheRealPlayerFolderOfTheInstalledGame)
     fs::create_directories(player);
     ScopedEnv wine("WINEPREFIX", prefix);
 
-    const std::string path = InstallPath();
-    EXPECT_EQ(path, "C:\\Games\\Jedi Knight");
-    EXPECT_EQ(Desktop::DialogFolder(path + "\\Player"), fs::canonical(player));
+    const Desktop::GameLocation game = Desktop::FindGame();
+    EXPECT_EQ(game.installPath, "C:\\Games\\Jedi Knight");
+    EXPECT_EQ(game.winePrefix, prefix);
+    EXPECT_EQ(Desktop::DialogFolder(game, PlayerDir(game)), fs::canonical(player));
 }
 
 TEST_F(GameFolderTest, NonAsciiInstallPathBecomesUtf8Folder)
@@ -85,7 +92,8 @@ TEST_F(GameFolderTest, NonAsciiInstallPathBecomesUtf8Folder)
     const fs::path player = prefix / "drive_c" / "Jeux" / "Académie" / "Player";
     fs::create_directories(player);
     ScopedEnv wine("WINEPREFIX", prefix);
-    EXPECT_EQ(Desktop::DialogFolder(InstallPath() + "\\Player"), fs::canonical(player));
+    const Desktop::GameLocation game = Desktop::FindGame();
+    EXPECT_EQ(Desktop::DialogFolder(game, PlayerDir(game)), fs::canonical(player));
 }
 
 TEST_F(GameFolderTest, UsesThePrefixWhereTheLookupFoundTheGame)
@@ -98,7 +106,9 @@ TEST_F(GameFolderTest, UsesThePrefixWhereTheLookupFoundTheGame)
     const fs::path player = proton / "drive_c/Games/Jedi Knight/Player";
     fs::create_directories(player);
 
-    EXPECT_EQ(Desktop::DialogFolder(InstallPath() + "\\Player"), fs::canonical(player));
+    const Desktop::GameLocation game = Desktop::FindGame();
+    EXPECT_EQ(game.winePrefix, proton);
+    EXPECT_EQ(Desktop::DialogFolder(game, PlayerDir(game)), fs::canonical(player));
 }
 
 TEST_F(GameFolderTest, NoGameOrNoFolderStartsAtHome)
@@ -106,10 +116,23 @@ TEST_F(GameFolderTest, NoGameOrNoFolderStartsAtHome)
     MakePrefix(prefix, "absent-win64");
     fs::create_directories(prefix / "drive_c/Games/Jedi Knight/Player");
     ScopedEnv wine("WINEPREFIX", prefix);
-    const std::string path = InstallPath();
-    EXPECT_EQ(path, "");
-    EXPECT_EQ(Desktop::DialogFolder(path + "\\Player"), home.path());
-    EXPECT_EQ(Desktop::DialogFolder("C:\\Games\\Jedi Knight\\Missing"), home.path());
-    EXPECT_EQ(Desktop::DialogFolder("C:\\Games\\Jedi Knight\\Player"),
+    const Desktop::GameLocation none = Desktop::FindGame();
+    EXPECT_EQ(none.installPath, "");
+    EXPECT_EQ(Desktop::DialogFolder(none, PlayerDir(none)), home.path());
+    // Without a prefix that answered, no Windows path is mapped.
+    EXPECT_EQ(
+        Desktop::DialogFolder(none, QStringLiteral("C:\\Games\\Jedi Knight\\Player")), home.path());
+
+    const Desktop::GameLocation game { "C:\\Games\\Jedi Knight", prefix };
+    EXPECT_EQ(Desktop::DialogFolder(game, QStringLiteral("C:\\Games\\Jedi Knight\\Missing")),
+        home.path());
+    EXPECT_EQ(Desktop::DialogFolder(game, PlayerDir(game)),
         fs::canonical(prefix / "drive_c/Games/Jedi Knight/Player"));
+}
+
+TEST_F(GameFolderTest, AFolderOfThisHostIsTakenAsItIs)
+{
+    const Desktop::GameLocation none;
+    EXPECT_EQ(Desktop::DialogFolder(none, FromPath(root.path())), root.path());
+    EXPECT_EQ(Desktop::DialogFolder(none, FromPath(root.path() / "missing")), home.path());
 }

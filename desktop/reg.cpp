@@ -9,7 +9,7 @@ std::string GetRegValue(
     Store& store, RootKey root, std::string_view keyPath, std::string_view valueName)
 {
     std::string result;
-    long last = store.OpenKey(root, keyPath);
+    long last = store.openKey(root, keyPath);
     const bool opened = last == Success;
 
     std::array<char, BufferSize> name;
@@ -20,7 +20,7 @@ std::string GetRegValue(
         data.fill(' ');
         std::uint32_t nameLength = BufferSize;
         std::uint32_t dataSize = BufferSize;
-        last = store.EnumValue(index, name.data(), nameLength, data.data(), dataSize);
+        last = store.enumValue(index, name.data(), nameLength, data.data(), dataSize);
         if (last == Success) {
             // The lengths come from the store; never read past the buffers.
             const std::string_view found(name.data(), std::min(nameLength, BufferSize));
@@ -33,7 +33,7 @@ std::string GetRegValue(
         ++index;
     }
     if (opened)
-        store.CloseKey();
+        store.closeKey();
     return result;
 }
 

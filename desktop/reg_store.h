@@ -30,18 +30,18 @@ public:
     virtual ~Store() = default;
 
     // Opens keyPath (code page 1252) under root for querying its values.
-    virtual long OpenKey(RootKey root, std::string_view keyPath) = 0;
+    virtual long openKey(RootKey root, std::string_view keyPath) = 0;
 
     // The value at index of the open key, as RegEnumValueA gives it. On entry
     // nameLength and dataSize are the buffers' sizes; on success nameLength is
     // the name's length without its zero and dataSize the data's size (for
     // text, counting its zero), both in code page 1252.
-    virtual long EnumValue(std::uint32_t index, char* name, std::uint32_t& nameLength,
+    virtual long enumValue(std::uint32_t index, char* name, std::uint32_t& nameLength,
         unsigned char* data, std::uint32_t& dataSize)
         = 0;
 
-    // Closes the key that OpenKey opened.
-    virtual void CloseKey() = 0;
+    // Closes the key that openKey opened.
+    virtual void closeKey() = 0;
 };
 
 // GetRegValue's rule over store: the last value named exactly valueName before

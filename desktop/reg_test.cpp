@@ -23,13 +23,13 @@ public:
     {
     }
 
-    long OpenKey(Reg::RootKey, std::string_view keyPath) override
+    long openKey(Reg::RootKey, std::string_view keyPath) override
     {
         openedPath = keyPath;
         return m_openRc;
     }
 
-    long EnumValue(std::uint32_t index, char* name, std::uint32_t& nameLength, unsigned char* data,
+    long enumValue(std::uint32_t index, char* name, std::uint32_t& nameLength, unsigned char* data,
         std::uint32_t& dataSize) override
     {
         ++enumCalls;
@@ -53,7 +53,7 @@ public:
         return e.rc;
     }
 
-    void CloseKey() override { ++closeCalls; }
+    void closeKey() override { ++closeCalls; }
 
     std::string openedPath;
     int enumCalls = 0;

@@ -15,8 +15,6 @@ namespace fs = std::filesystem;
 namespace Wine {
 namespace {
 
-std::optional<fs::path> g_gamePrefix;
-
 fs::path HomeFolder()
 {
     return ToPath(QDir::homePath());
@@ -118,13 +116,6 @@ std::vector<fs::path> PrefixCandidates()
     return candidates;
 }
 
-fs::path GamePrefix()
-{
-    if (g_gamePrefix)
-        return *g_gamePrefix;
-    return PrefixCandidates().front();
-}
-
 std::optional<std::vector<WineRegistry::Value>> ReadMachineKey(
     const fs::path& prefix, std::string_view keyPath)
 {
@@ -157,7 +148,7 @@ PrefixStore::PrefixStore(std::vector<fs::path> candidates)
 {
 }
 
-long PrefixStore::OpenKey(Reg::RootKey, std::string_view keyPath)
+long PrefixStore::openKey(Reg::RootKey, std::string_view keyPath)
 {
     m_opened.reset();
     m_values.clear();
@@ -171,7 +162,7 @@ long PrefixStore::OpenKey(Reg::RootKey, std::string_view keyPath)
     return Reg::FileNotFound;
 }
 
-long PrefixStore::EnumValue(std::uint32_t index, char* name, std::uint32_t& nameLength,
+long PrefixStore::enumValue(std::uint32_t index, char* name, std::uint32_t& nameLength,
     unsigned char* data, std::uint32_t& dataSize)
 {
     if (index >= m_values.size())
@@ -202,7 +193,7 @@ long PrefixStore::EnumValue(std::uint32_t index, char* name, std::uint32_t& name
     return Reg::Success;
 }
 
-void PrefixStore::CloseKey()
+void PrefixStore::closeKey()
 {
     m_values.clear();
 }
@@ -256,9 +247,7 @@ namespace Reg {
 std::string GetRegValue(RootKey root, std::string_view keyPath, std::string_view valueName)
 {
     Wine::PrefixStore store(Wine::PrefixCandidates());
-    std::string value = GetRegValue(store, root, keyPath, valueName);
-    Wine::g_gamePrefix = store.openedPrefix();
-    return value;
+    return GetRegValue(store, root, keyPath, valueName);
 }
 
 } // namespace Reg

@@ -2,8 +2,8 @@
 // it. The prefixes are tried in a fixed order: WINEPREFIX, ~/.wine, then
 // Steam's Proton prefixes (steamapps/compatdata/*/pfx of each Steam folder
 // and of its other libraries); a lookup takes the first whose system.reg
-// holds the key, and that prefix is remembered so that the game's folder is
-// then mapped through the same prefix's drives.
+// holds the key. PrefixStore::openedPrefix tells which one answered, so that
+// the game's folder is mapped through the same prefix's drives.
 #pragma once
 
 #include <filesystem>
@@ -18,9 +18,6 @@ namespace Wine {
 
 // Prefixes in the order they are tried, read afresh from the environment.
 std::vector<std::filesystem::path> PrefixCandidates();
-
-// The prefix of the last lookup that found its key, else the first candidate.
-std::filesystem::path GamePrefix();
 
 // The values of keyPath (code page 1252) in the HKEY_LOCAL_MACHINE of prefix,
 // as a 32-bit program sees them: in a 64-bit prefix Software\X is first
@@ -39,12 +36,12 @@ class PrefixStore : public Reg::Store {
 public:
     explicit PrefixStore(std::vector<std::filesystem::path> candidates);
 
-    long OpenKey(Reg::RootKey root, std::string_view keyPath) override;
-    long EnumValue(std::uint32_t index, char* name, std::uint32_t& nameLength, unsigned char* data,
+    long openKey(Reg::RootKey root, std::string_view keyPath) override;
+    long enumValue(std::uint32_t index, char* name, std::uint32_t& nameLength, unsigned char* data,
         std::uint32_t& dataSize) override;
-    void CloseKey() override;
+    void closeKey() override;
 
-    // The prefix whose registry the last OpenKey opened.
+    // The prefix whose registry the last openKey opened.
     const std::optional<std::filesystem::path>& openedPrefix() const { return m_opened; }
 
 private:

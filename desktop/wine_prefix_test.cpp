@@ -1,6 +1,7 @@
 // GetRegValue on Linux: the registry of a Wine prefix, chosen as a user's
 // machine would have it (WINEPREFIX, ~/.wine, Steam's Proton prefixes), over
 // registry files that Wine wrote.
+#include "desktop/game_folder.h"
 #include "desktop/wine_prefix.h"
 
 #include <fstream>
@@ -69,7 +70,7 @@ TEST_F(WinePrefixTest, EnumeratesAsRegEnumValueA)
 {
     // What Wine's own RegEnumValueA gave for this file, call by call.
     Wine::PrefixStore store({ TestData("longdata-win64") });
-    ASSERT_EQ(store.OpenKey(Reg::RootKey::LocalMachine, kKey), Reg::Success);
+    ASSERT_EQ(store.openKey(Reg::RootKey::LocalMachine, kKey), Reg::Success);
     const struct {
         long rc;
         std::uint32_t nameLength;
@@ -90,7 +91,7 @@ TEST_F(WinePrefixTest, EnumeratesAsRegEnumValueA)
         std::fill(std::begin(name), std::end(name), 'X');
         std::uint32_t nameLength = 255;
         std::uint32_t dataSize = 255;
-        EXPECT_EQ(store.EnumValue(i, name, nameLength, data, dataSize), expected[i].rc)
+        EXPECT_EQ(store.enumValue(i, name, nameLength, data, dataSize), expected[i].rc)
             << "index " << i;
         EXPECT_EQ(nameLength, expected[i].nameLength) << "index " << i;
         EXPECT_EQ(dataSize, expected[i].dataSize) << "index " << i;
@@ -99,7 +100,7 @@ TEST_F(WinePrefixTest, EnumeratesAsRegEnumValueA)
         else
             EXPECT_STREQ(name, expected[i].name.c_str()) << "index " << i;
     }
-    store.CloseKey();
+    store.closeKey();
 }
 
 TEST_F(WinePrefixTest, NameTooLongIsCutAndFails)
@@ -110,15 +111,15 @@ TEST_F(WinePrefixTest, NameTooLongIsCutAndFails)
         << std::string(254, 'a') << "\"=\"fits\"\n\"" << std::string(255, 'b')
         << "\"=\"too long\"\n";
     Wine::PrefixStore store({ dir.path() });
-    ASSERT_EQ(store.OpenKey(Reg::RootKey::LocalMachine, "Software\\K"), Reg::Success);
+    ASSERT_EQ(store.openKey(Reg::RootKey::LocalMachine, "Software\\K"), Reg::Success);
     char name[255];
     unsigned char data[255];
     std::uint32_t nameLength = 255;
     std::uint32_t dataSize = 255;
-    EXPECT_EQ(store.EnumValue(0, name, nameLength, data, dataSize), Reg::Success);
+    EXPECT_EQ(store.enumValue(0, name, nameLength, data, dataSize), Reg::Success);
     EXPECT_EQ(nameLength, 254u);
     nameLength = dataSize = 255;
-    EXPECT_EQ(store.EnumValue(1, name, nameLength, data, dataSize), Reg::MoreData);
+    EXPECT_EQ(store.enumValue(1, name, nameLength, data, dataSize), Reg::MoreData);
     EXPECT_EQ(nameLength, 255u);
     EXPECT_EQ(std::string(name), std::string(254, 'b'));
     EXPECT_EQ(dataSize, 9u);
@@ -198,19 +199,19 @@ TEST_F(WinePrefixTest, TriesWinePrefixThenHomeThenProton)
     MakePrefix(proton, "only32-win64");
 
     EXPECT_EQ(InstallPath(), "C:\\Games\\Jedi Knight") << "Proton prefix alone";
-    EXPECT_EQ(Wine::GamePrefix(), proton);
+    EXPECT_EQ(Desktop::FindGame().winePrefix, proton);
 
     ScopedEnv prefix("WINEPREFIX", TestData("absent-win64"));
     EXPECT_EQ(InstallPath(), "C:\\Games\\Jedi Knight") << "WINEPREFIX without the key";
-    EXPECT_EQ(Wine::GamePrefix(), proton);
+    EXPECT_EQ(Desktop::FindGame().winePrefix, proton);
 
     MakePrefix(home.path() / ".wine", "nonascii-win64");
     EXPECT_EQ(InstallPath(), "C:\\Jeux\\Acad\xe9mie") << "~/.wine before Proton";
-    EXPECT_EQ(Wine::GamePrefix(), home.path() / ".wine");
+    EXPECT_EQ(Desktop::FindGame().winePrefix, home.path() / ".wine");
 
     ScopedEnv named("WINEPREFIX", TestData("main-win32"));
     EXPECT_EQ(InstallPath(), "C:\\Games\\Jedi Knight") << "WINEPREFIX first";
-    EXPECT_EQ(Wine::GamePrefix(), TestData("main-win32"));
+    EXPECT_EQ(Desktop::FindGame().winePrefix, TestData("main-win32"));
 }
 
 TEST_F(WinePrefixTest, FindsProtonPrefixesInOtherSteamLibraries)
@@ -224,15 +225,13 @@ TEST_F(WinePrefixTest, FindsProtonPrefixesInOtherSteamLibraries)
     const fs::path pfx = library.path() / "steamapps/compatdata/6020/pfx";
     MakePrefix(pfx, "plain64-win64");
     EXPECT_EQ(InstallPath(), "C:\\Games\\Jedi Knight");
-    EXPECT_EQ(Wine::GamePrefix(), pfx);
+    EXPECT_EQ(Desktop::FindGame().winePrefix, pfx);
 }
 
-TEST_F(WinePrefixTest, WithoutTheKeyTheGamePrefixIsTheFirstCandidate)
+TEST_F(WinePrefixTest, WithoutTheKeyNoPrefixAnswers)
 {
     ScopedEnv prefix("WINEPREFIX", TestData("absent-win64"));
-    EXPECT_EQ(InstallPath(), "");
-    EXPECT_EQ(Wine::GamePrefix(), TestData("absent-win64"));
-    ScopedEnv none("WINEPREFIX", nullptr);
-    EXPECT_EQ(InstallPath(), "");
-    EXPECT_EQ(Wine::GamePrefix(), home.path() / ".wine");
+    const Desktop::GameLocation game = Desktop::FindGame();
+    EXPECT_EQ(game.installPath, "");
+    EXPECT_EQ(game.winePrefix, std::nullopt);
 }

@@ -1,11 +1,14 @@
 #include "window/form1.h"
 
+#include <variant>
+
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLayout>
+#include <QMenu>
 #include <QMenuBar>
 #include <QProxyStyle>
 #include <QPushButton>
@@ -13,13 +16,12 @@
 #include <QSlider>
 #include <QStyle>
 
-#include "charfile/compose.h"
 #include "charfile/layout.h"
 #include "charfile/load.h"
 #include "charfile/save.h"
-#include "desktop/reg.h"
 #include "desktop/web_page.h"
 #include "runtime/text.h"
+#include "window/messages.h"
 #include "window/version.h"
 
 namespace {
@@ -75,21 +77,26 @@ constexpr qreal kLargestFontPoints = 8.5;
 
 const QString kCaption = QStringLiteral("Marbek's Strevane");
 
-const QString kAboutText = QStringLiteral("Strevane by Marbek, made with C++ and Qt\r"
-                                          "All this does it read and write\r"
-                                          "to the Jedi Knight Multi Player\r"
-                                          "Character files\r"
-                                          "Nothing special, but I was bored...");
+// One visitor from several lambdas.
+template <typename... Handlers> struct Overloaded : Handlers... {
+    using Handlers::operator()...;
+};
+
+// The busy cursor while a file is read or written.
+class BusyCursor {
+public:
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
 
 } // namespace
 
 DesktopServices DesktopServices::Real()
 {
     return {
-        [] {
-            return Reg::GetRegValue(Reg::RootKey::LocalMachine,
-                "Software\\LucasArts Entertainment Company\\JediKnight\\v1.0", "Install Path");
-        },
+        Desktop::FindGame,
         Desktop::OpenWebPage,
     };
 }
@@ -148,14 +155,14 @@ void Form1::showEvent(QShowEvent* event)
 
 void Form1::buildMenu()
 {
-    m_file = menuBar()->addMenu(QStringLiteral("&File"));
-    m_file->setObjectName(QStringLiteral("file"));
-    m_about = m_file->addAction(QStringLiteral("&About"), this, &Form1::about_Click);
-    m_about->setObjectName(QStringLiteral("about"));
-    m_web = m_file->addAction(QStringLiteral("&Website"), this, &Form1::Web_Click);
-    m_web->setObjectName(QStringLiteral("Web"));
-    m_exit = m_file->addAction(QStringLiteral("E&xit"), this, &QWidget::close);
-    m_exit->setObjectName(QStringLiteral("Exit"));
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    file->setObjectName(QStringLiteral("file"));
+    file->addAction(QStringLiteral("&About"), this, &Form1::about_Click)
+        ->setObjectName(QStringLiteral("about"));
+    file->addAction(QStringLiteral("&Website"), this, &Form1::Web_Click)
+        ->setObjectName(QStringLiteral("Web"));
+    file->addAction(QStringLiteral("E&xit"), this, &QWidget::close)
+        ->setObjectName(QStringLiteral("Exit"));
 }
 
 void Form1::buildControls()
@@ -174,8 +181,8 @@ void Form1::buildControls()
     auto* trackBarStyle = new TrackBarStyle;
     trackBarStyle->setParent(this);
 
-    for (const CharFile::ForcePower& power : CharFile::kForcePowers) {
-        const int index = power.row - 1;
+    for (std::size_t index = 0; index < CharFile::kRowCount; ++index) {
+        const CharFile::ForcePower& power = CharFile::kForcePowers[index];
         const int top = kRowTop + kRowPitch * index;
         const QString caption = FromCodePage(power.caption);
 
@@ -236,93 +243,93 @@ void Form1::Form_Load()
 {
     setWindowTitle(windowTitle()
         + QStringLiteral(" - %1.%2").arg(STREVANE_VERSION_MAJOR).arg(STREVANE_VERSION_MINOR));
-    Dir = FromCodePage(m_services.installPath()) + QStringLiteral("\\Player");
+    m_game = m_services.findGame();
+    Dir = FromCodePage(m_game.installPath) + QStringLiteral("\\Player");
 }
 
 QSlider* Form1::force(int row) const
 {
     if (row < 1 || row > static_cast<int>(m_forces.size()))
         throw RuntimeError(Err::SubscriptOutOfRange);
-    return m_forces[row - 1];
+    return m_forces[static_cast<std::size_t>(row - 1)];
 }
 
 QLabel* Form1::label(int row) const
 {
     if (row < 1 || row > static_cast<int>(m_labels.size()))
         throw RuntimeError(Err::SubscriptOutOfRange);
-    return m_labels[row - 1];
+    return m_labels[static_cast<std::size_t>(row - 1)];
 }
 
 void Form1::Command1_Click()
 {
-    m_openMPC.InitDir = Dir;
+    m_openMPC.InitDir = FromPath(Desktop::DialogFolder(m_game, Dir));
     m_openMPC.DialogTitle = QStringLiteral("Open Jedi Knight MPC File");
-    if (!m_openMPC.ShowOpen())
-        return;
-    // The next opening starts where this file was, whether or not it loads.
-    Dir = QDir::toNativeSeparators(QFileInfo(m_openMPC.FileName()).absolutePath());
-    LoadFP();
+    if (m_openMPC.ShowOpen())
+        openFile(m_openMPC.FileName());
 }
 
-void Form1::LoadFP()
+void Form1::openFile(const QString& file)
 {
-    const CharFile::LoadResult loaded = CharFile::LoadLevels(ToPath(m_openMPC.FileName()));
-    if (!loaded.accepted) {
-        m_toolkit->MsgBox(FromCodePage(CharFile::InvalidFilePromptText(loaded.reason)),
-            CharFile::kInvalidFileStyle, FromCodePage(CharFile::kInvalidFileTitle));
+    // The next opening starts where this file was, whether or not it loads.
+    Dir = QDir::toNativeSeparators(QFileInfo(file).absolutePath());
+    LoadFP(file);
+}
+
+void Form1::LoadFP(const QString& file)
+{
+    CharFile::LoadOutcome outcome;
+    {
+        const BusyCursor busy;
+        outcome = CharFile::LoadLevels(ToPath(file));
+    }
+    if (const auto* rejected = std::get_if<CharFile::Rejected>(&outcome)) {
+        Show(*m_toolkit, Messages::InvalidFile(*rejected));
         return;
     }
-    for (const CharFile::ForcePower& power : CharFile::kForcePowers)
-        SetValue(*force(power.row), loaded.levels[power.row - 1]);
+    const auto& loaded = std::get<CharFile::Loaded>(outcome);
+    for (std::size_t i = 0; i < CharFile::kRowCount; ++i)
+        m_forces[i]->setValue(loaded.levels[i]);
     m_command2->setEnabled(true);
-    m_currentFile = m_openMPC.FileName();
+    m_currentFile = file;
     if (loaded.message)
-        m_toolkit->MsgBox(FromCodePage(*loaded.message));
+        Show(*m_toolkit, Messages::Line21(*loaded.message));
 }
 
 void Form1::Command2_Click()
 {
-    // A file that has gone, or is no character file any more, is neither
-    // recreated nor overwritten.
-    if (const auto refusal = CharFile::SaveRefusal(ToPath(m_currentFile))) {
-        m_toolkit->MsgBox(FromCodePage(*refusal), CharFile::kSaveErrorStyle,
-            FromCodePage(CharFile::kSaveErrorTitle));
-        return;
+    CharFile::SaveOutcome outcome;
+    {
+        const BusyCursor busy;
+        outcome = CharFile::Save(
+            ToPath(m_currentFile), sliderLevels(), ToCodePage(m_weirdchar->text()));
     }
-    // The composed text passes through Savefile on its way to the file.
-    const std::string weirdchar = ToCodePage(m_weirdchar->text());
-    m_savefile->setText(
-        FromCodePage(CharFile::ComposeText(ToPath(m_currentFile), sliderLevels(), weirdchar)));
-    SaveString(m_currentFile, m_savefile->text());
+    std::visit(
+        Overloaded {
+            // Savefile keeps what was written, less the CR LF the write adds.
+            [this](const CharFile::Saved& saved) { m_savefile->setText(FromCodePage(saved.text)); },
+            [this](const CharFile::SaveProblem& problem) {
+                Show(*m_toolkit, Messages::SaveError(problem));
+            },
+        },
+        outcome);
 }
 
 CharFile::Levels Form1::sliderLevels() const
 {
     CharFile::Levels levels {};
-    for (const CharFile::ForcePower& power : CharFile::kForcePowers)
-        levels[power.row - 1] = force(power.row)->value();
+    for (std::size_t i = 0; i < CharFile::kRowCount; ++i)
+        levels[i] = m_forces[i]->value();
     return levels;
-}
-
-void Form1::SaveString(const QString& Filename, const QString& TextToSave)
-{
-    try {
-        CharFile::SaveString(ToPath(Filename), ToCodePage(TextToSave));
-    } catch (const RuntimeError& error) {
-        m_toolkit->MsgBox(FromCodePage(CharFile::SaveErrorPrompt(error.number())),
-            CharFile::kSaveErrorStyle, FromCodePage(CharFile::kSaveErrorTitle));
-    }
 }
 
 void Form1::about_Click()
 {
-    m_toolkit->MsgBox(kAboutText);
+    Show(*m_toolkit, Messages::About());
 }
 
 void Form1::Web_Click()
 {
-    m_services.openWebPage(Desktop::WebPageAddress(), [this](const RuntimeError& error) {
-        m_toolkit->MsgBox(
-            FromCodePage(error.description()), MsgStyle::Warning, QStringLiteral("Error"));
-    });
+    m_services.openWebPage(Desktop::WebPageAddress(),
+        [this](const RuntimeError& error) { Show(*m_toolkit, Messages::WebError(error)); });
 }

@@ -18,12 +18,11 @@
 #include <QString>
 
 #include "charfile/layout.h"
+#include "desktop/game_folder.h"
 #include "runtime/error.h"
 #include "window/toolkit.h"
 
-class QAction;
 class QLabel;
-class QMenu;
 class QPushButton;
 class QSlider;
 
@@ -32,8 +31,8 @@ class QSlider;
 struct DesktopServices {
     using Report = std::function<void(const RuntimeError&)>;
 
-    // The game's "Install Path" registry value (code page 1252), or empty.
-    std::function<std::string()> installPath;
+    // Where the game is installed, read once when the window loads.
+    std::function<Desktop::GameLocation()> findGame;
     // Starts the opener for an address; failures go to the report.
     std::function<void(const std::string& address, const Report& report)> openWebPage;
 
@@ -59,17 +58,17 @@ public:
     QPushButton* command2() const { return m_command2; }
     TextField* weirdchar() const { return m_weirdchar; }
     TextField* savefile() const { return m_savefile; }
-    OpenDialog& openMPC() { return m_openMPC; }
-    Toolkit& toolkit() const { return *m_toolkit; }
 
     // The file that "Save" writes: the last one accepted and loaded in full,
-    // empty until then. A file the dialog chose but loading rejected never
-    // becomes it.
+    // empty until then. A file that loading rejected never becomes it.
     const QString& currentFile() const { return m_currentFile; }
 
-    // The folder the open dialog starts in, as a Windows path (a QString of
-    // code page 1252 characters). Set by Form_Load to the game's install path
-    // followed by "\Player".
+    // Opens file exactly as if the open dialog had chosen it.
+    void openFile(const QString& file);
+
+    // The folder the open dialog starts in: the game's install path followed
+    // by "\Player" as Form_Load sets it (a Windows path, code page 1252
+    // characters), then the folder of the last file chosen.
     QString Dir;
 
 public slots:
@@ -87,28 +86,23 @@ private:
     void buildMenu();
     void Form_Load();
 
-    // Loads the levels of the dialog's file into the sliders, all or none.
-    void LoadFP();
+    // Loads the levels of file into the sliders, all or none.
+    void LoadFP(const QString& file);
     // The sliders' positions, row by row.
     CharFile::Levels sliderLevels() const;
-    // Writes TextToSave and a CR LF over Filename, or shows why it could not.
-    void SaveString(const QString& Filename, const QString& TextToSave);
 
     std::unique_ptr<Toolkit> m_ownToolkit;
     Toolkit* m_toolkit;
     DesktopServices m_services;
+    Desktop::GameLocation m_game;
     OpenDialog m_openMPC;
     QString m_currentFile;
     bool m_centred = false;
 
-    std::array<QLabel*, 15> m_labels {};
-    std::array<QSlider*, 15> m_forces {};
+    std::array<QLabel*, CharFile::kRowCount> m_labels {};
+    std::array<QSlider*, CharFile::kRowCount> m_forces {};
     QPushButton* m_command1 = nullptr;
     QPushButton* m_command2 = nullptr;
     TextField* m_weirdchar = nullptr;
     TextField* m_savefile = nullptr;
-    QMenu* m_file = nullptr;
-    QAction* m_about = nullptr;
-    QAction* m_web = nullptr;
-    QAction* m_exit = nullptr;
 };

@@ -1,7 +1,6 @@
 // Strevane: creates the application and its one window, and runs it until
 // the window is closed.
 #include <QApplication>
-#include <QTimer>
 
 #include "window/form1.h"
 #include "window/version.h"
@@ -16,9 +15,5 @@ int main(int argc, char* argv[])
 
     Form1 form;
     form.show();
-
-    // A measuring aid for bench/startup_bench: end as soon as the window is up.
-    if (qEnvironmentVariableIsSet("STREVANE_QUIT_WHEN_SHOWN"))
-        QTimer::singleShot(0, &app, &QCoreApplication::quit);
     return app.exec();
 }

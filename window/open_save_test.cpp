@@ -26,33 +26,12 @@
 
 namespace fs = std::filesystem;
 using CharFile::Levels;
-using CharFileTest::CharacterLines;
-using CharFileTest::kKyleLevels;
-using CharFileTest::Lines;
+using namespace CharFileTest;
 
 namespace {
 
 const QString kInvalid = QStringLiteral("Invalid MPC File. Please open another.");
 const QString kInvalidTitle = QStringLiteral("INVALID FILE DETECTED!");
-
-std::string Fixture(const std::string& name)
-{
-    return ReadBytes(fs::path(STREVANE_MPC_TESTDATA) / name);
-}
-
-// The file the editor writes for head lines 0 to 4 and levels.
-std::string SavedFile(const std::vector<std::string>& head, const Levels& levels)
-{
-    std::string text = head[0] + "\r\n" + head[1] + "\r\n" + head[2] + "\r\n" + head[3] + "\n"
-        + head[4] + "\r\n\nforcepowers:\n";
-    for (std::size_t i = 0; i < levels.size(); ++i)
-        text += "bin: " + std::to_string(20 + i) + " value: " + std::to_string(levels[i])
-            + ".000000\n";
-    return text + "spendable stars: 0.000000\r\n";
-}
-
-const std::vector<std::string> kKyleHead { "version 1", "model: ky.3do", "soundclass: ky.snd",
-    "sidemat: sabergreen0.mat", "tipmat: sabergreen1.mat" };
 
 class EditorTest : public ::testing::Test {
 protected:
@@ -60,13 +39,6 @@ protected:
     {
         form.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
-    }
-
-    fs::path write(const std::string& name, const std::string& bytes)
-    {
-        const fs::path file = folder / name;
-        WriteBytes(file, bytes);
-        return file;
     }
 
     void open(const fs::path& file)
@@ -101,7 +73,7 @@ protected:
     // any later change shows.
     fs::path loadAndMove(const Levels& moved = { 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1 })
     {
-        const fs::path file = write("first.mpc", Fixture("kyle-crlf.mpc"));
+        const fs::path file = folder.write("first.mpc", Fixture("kyle-crlf.mpc"));
         open(file);
         EXPECT_EQ(sliders(), kKyleLevels);
         setSliders(moved);
@@ -119,76 +91,22 @@ protected:
 
     ScriptedToolkit toolkit;
     Form1 form { toolkit,
-        DesktopServices { [] { return std::string(); }, [](const auto&, const auto&) {} } };
-    TempFolder tempFolder;
-    fs::path folder = tempFolder.path();
+        DesktopServices {
+            [] { return Desktop::GameLocation {}; }, [](const auto&, const auto&) {} } };
+    TempFolder folder;
 };
 
 TEST_F(EditorTest, GameFilesLoadEveryLevelAndShowLine21)
 {
     for (const char* name : { "kyle-crlf.mpc", "kyle-lf.mpc" }) {
         toolkit.boxes.clear();
-        const fs::path file = write(name, Fixture(name));
+        const fs::path file = folder.write(name, Fixture(name));
         open(file);
         EXPECT_EQ(sliders(), kKyleLevels) << name;
         expectOneBox(QStringLiteral("bin: 34 value: 0.000000\r\n"), 0, QString());
         EXPECT_TRUE(form.command2()->isEnabled()) << name;
         EXPECT_EQ(form.currentFile(), FromPath(file)) << name;
         EXPECT_EQ(toolkit.opens.back().title, QStringLiteral("Open Jedi Knight MPC File"));
-    }
-}
-
-TEST_F(EditorTest, VersionLineDecidesWhetherTheFileLoads)
-{
-    static const struct {
-        const char* line0;
-        bool loads;
-    } cases[] = {
-        { "version 1", true },
-        { "Version 1", true },
-        { "VERSION 1", true },
-        { "version 12", true },
-        { "version 1.5", true },
-        { "version 2", false },
-        { " version 1", false },
-        { "version", false },
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.line0);
-        const Levels before = sliders();
-        toolkit.boxes.clear();
-        std::vector<std::string> lines
-            = CharacterLines({ 8, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4 });
-        lines[0] = c.line0;
-        open(write("v.mpc", Lines(lines, "\r\n")));
-        if (c.loads) {
-            EXPECT_EQ(sliders()[0], 8);
-            expectOneBox(QStringLiteral("bin: 34 value: 4.000000\r\n"), 0, QString());
-            setSliders({});
-        } else {
-            EXPECT_EQ(sliders(), before);
-            expectOneBox(kInvalid, 16, kInvalidTitle);
-        }
-    }
-}
-
-TEST_F(EditorTest, LevelIsTheCharacterBeforeTheDecimals)
-{
-    static const struct {
-        const char* line7;
-        int level;
-    } cases[] = {
-        { "bin: 20 value: 12.000000", 2 },
-        { "bin: 20 value: -1.000000", 1 },
-        { "bin: 20 value: 0.00000000", 0 },
-        { "5", 5 },
-        { "bin: 25 value: 3.000000", 3 },
-    };
-    for (const auto& c : cases) {
-        std::vector<std::string> lines = CharacterLines({});
-        lines[7] = c.line7;
-        open(write("level.mpc", Lines(lines)));
-        EXPECT_EQ(form.force(1)->value(), c.level) << c.line7;
     }
 }
 
@@ -212,7 +130,7 @@ TEST_F(EditorTest, CancelChangesNothing)
 TEST_F(EditorTest, NextDialogStartsInTheLastChosenFilesFolder)
 {
     fs::create_directory(folder / "other");
-    const fs::path file = write("other/kyle.mpc", Fixture("kyle-lf.mpc"));
+    const fs::path file = folder.write("other/kyle.mpc", Fixture("kyle-lf.mpc"));
     open(file);
     cancel();
     ASSERT_EQ(toolkit.opens.size(), 2u);
@@ -220,9 +138,9 @@ TEST_F(EditorTest, NextDialogStartsInTheLastChosenFilesFolder)
     EXPECT_EQ(form.Dir, FromPath(folder / "other"));
 
     // A rejected file moves the next start too: it is where the user looks.
-    write("notes.txt", "not a character\n");
+    folder.write("notes.txt", "not a character\n");
     open(folder / "notes.txt");
-    EXPECT_EQ(form.Dir, FromPath(folder));
+    EXPECT_EQ(form.Dir, FromPath(folder.path()));
 }
 
 TEST_F(EditorTest, RejectedFileLeavesSlidersSaveAndTargetAsTheyWere)
@@ -233,8 +151,6 @@ TEST_F(EditorTest, RejectedFileLeavesSlidersSaveAndTargetAsTheyWere)
         QString prompt;
     } cases[] = {
         { "missing file", std::nullopt, kInvalid },
-        { "empty file", "", kInvalid },
-        { "wrong version", Lines({ "version 2", "a", "b" }), kInvalid },
         { "level 5 in row 2",
             [] {
                 auto lines = CharacterLines({});
@@ -242,35 +158,6 @@ TEST_F(EditorTest, RejectedFileLeavesSlidersSaveAndTargetAsTheyWere)
                 return Lines(lines);
             }(),
             kInvalid + QStringLiteral("\rForce Jump (line 9) holds no level from 0 to 4.") },
-        { "level 9 in row 1",
-            [] {
-                auto lines = CharacterLines({});
-                lines[7] = "bin: 20 value: 9.000000";
-                return Lines(lines);
-            }(),
-            kInvalid + QStringLiteral("\rForce Level (line 8) holds no level from 0 to 8.") },
-        { "one decimal in row 3",
-            [] {
-                auto lines = CharacterLines({});
-                lines[9] = "bin: 22 value: 3.5";
-                return Lines(lines);
-            }(),
-            kInvalid + QStringLiteral("\rForce Speed (line 10) holds no level from 0 to 4.") },
-        { "file ends at line 14",
-            [] {
-                auto lines = CharacterLines({});
-                lines.resize(15);
-                return Lines(lines);
-            }(),
-            kInvalid + QStringLiteral("\rForce Absorb (line 16) holds no level from 0 to 4.") },
-        { "empty line 21",
-            [] {
-                auto lines = CharacterLines({});
-                lines[21] = "";
-                return Lines(lines);
-            }(),
-            kInvalid
-                + QStringLiteral("\rForce Deadlysight (line 22) holds no level from 0 to 4.") },
     };
     const fs::path first = loadAndMove();
     const Levels moved = sliders();
@@ -280,7 +167,7 @@ TEST_F(EditorTest, RejectedFileLeavesSlidersSaveAndTargetAsTheyWere)
         const fs::path bad = folder / "bad.mpc";
         fs::remove(bad);
         if (c.bytes)
-            write("bad.mpc", *c.bytes);
+            folder.write("bad.mpc", *c.bytes);
         open(bad);
         expectOneBox(c.prompt, 16, kInvalidTitle);
         EXPECT_EQ(sliders(), moved);
@@ -291,7 +178,7 @@ TEST_F(EditorTest, RejectedFileLeavesSlidersSaveAndTargetAsTheyWere)
 
 TEST_F(EditorTest, RejectedFirstFileLeavesSaveDisabled)
 {
-    open(write("bad.mpc", Lines({ "version 2" })));
+    open(folder.write("bad.mpc", Lines({ "version 2" })));
     EXPECT_FALSE(form.command2()->isEnabled());
     EXPECT_EQ(form.currentFile(), QString());
 }
@@ -300,7 +187,7 @@ TEST_F(EditorTest, LinesAfter21AreIgnoredAndTheMessageShowsLine21)
 {
     std::vector<std::string> lines = CharacterLines(kKyleLevels);
     lines.insert(lines.end(), { "extra one", "extra two", "bin: 99 value: 9.000000" });
-    open(write("long.mpc", Lines(lines, "\r\n")));
+    open(folder.write("long.mpc", Lines(lines, "\r\n")));
     EXPECT_EQ(sliders(), kKyleLevels);
     expectOneBox(QStringLiteral("bin: 34 value: 0.000000\r\n"), 0, QString());
 }
@@ -309,7 +196,7 @@ TEST_F(EditorTest, SecondGoodFileReplacesTheLevelsAndTheSaveTarget)
 {
     const fs::path first = loadAndMove();
     const Levels second { 8, 4, 3, 2, 1, 0, 1, 2, 3, 4, 3, 2, 1, 0, 4 };
-    const fs::path other = write("second.mpc", Lines(CharacterLines(second), "\r\n"));
+    const fs::path other = folder.write("second.mpc", Lines(CharacterLines(second), "\r\n"));
     const std::string firstBytes = ReadBytes(first);
     open(other);
     EXPECT_EQ(sliders(), second);
@@ -321,7 +208,7 @@ TEST_F(EditorTest, SecondGoodFileReplacesTheLevelsAndTheSaveTarget)
 
 TEST_F(EditorTest, SaveWritesTheLayoutFromTheSlidersAndShowsNothing)
 {
-    const fs::path file = write("kyle.mpc", Fixture("kyle-crlf.mpc"));
+    const fs::path file = folder.write("kyle.mpc", Fixture("kyle-crlf.mpc"));
     open(file);
     form.force(3)->setValue(2);
     toolkit.boxes.clear();
@@ -352,7 +239,7 @@ TEST_F(EditorTest, HeadLineBytesSurviveASave)
     std::vector<std::string> lines = CharacterLines(kKyleLevels);
     lines[1] = "a\rb";
     lines[2] = odd;
-    open(write("odd.mpc", Lines(lines, "\r\n")));
+    open(folder.write("odd.mpc", Lines(lines, "\r\n")));
     save();
     EXPECT_EQ(ReadBytes(folder / "odd.mpc"),
         SavedFile({ "version 1", "a\rb", odd, lines[3], lines[4] }, kKyleLevels));
@@ -360,6 +247,8 @@ TEST_F(EditorTest, HeadLineBytesSurviveASave)
 
 TEST_F(EditorTest, FailedSaveShowsWhyAndLeavesTheFileAlone)
 {
+    // One write that fails and one save that is refused; charfile's tests
+    // hold every cause.
     static const struct {
         const char* what;
         void (*breakIt)(const fs::path& file);
@@ -369,15 +258,6 @@ TEST_F(EditorTest, FailedSaveShowsWhyAndLeavesTheFileAlone)
         { "read-only file", [](const fs::path& f) { fs::permissions(f, fs::perms(0444)); },
             [](const fs::path& f, const std::string&) { fs::permissions(f, fs::perms(0644)); },
             QStringLiteral("Unknown Error - Permission denied") },
-        { "file deleted", [](const fs::path& f) { fs::remove(f); },
-            [](const fs::path& f, const std::string& bytes) { WriteBytes(f, bytes); },
-            QStringLiteral("Error - File not found") },
-        { "folder removed", [](const fs::path& f) { fs::remove_all(f.parent_path()); },
-            [](const fs::path& f, const std::string& bytes) {
-                fs::create_directory(f.parent_path());
-                WriteBytes(f, bytes);
-            },
-            QStringLiteral("Error - Path not found") },
         { "line 0 changed",
             [](const fs::path& f) { WriteBytes(f, "version 2\r\n" + ReadBytes(f).substr(11)); },
             [](const fs::path& f, const std::string& bytes) { WriteBytes(f, bytes); },
@@ -423,39 +303,27 @@ TEST(EditorWithQtDialogs, OpensTheChosenFileAndShowsLine21)
 {
     TempFolder folder;
     const fs::path file = folder / "kyle.mpc";
-    WriteBytes(file, ReadBytes(fs::path(STREVANE_MPC_TESTDATA) / "kyle-lf.mpc"));
+    WriteBytes(file, Fixture("kyle-lf.mpc"));
 
     Form1 form;
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
 
     QString message;
-    int answered = 0;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
+    ModalAnswer answer([&](QWidget* modal) {
         if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
             auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
             name->setText(FromPath(file));
             QTest::keyClick(name, Qt::Key_Return);
-            ++answered;
         } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
             message = box->text();
             box->accept();
-            ++answered;
         }
     });
-    poll.start(5);
-    // Whatever is still up after the time allowed is closed, so that a
-    // missing answer fails the test instead of hanging it.
-    QTimer::singleShot(10000, [] {
-        while (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-            dialog->reject();
-    });
     QTest::mouseClick(form.command1(), Qt::LeftButton);
-    poll.stop();
 
-    EXPECT_EQ(answered, 2);
+    EXPECT_FALSE(answer.timedOut());
+    EXPECT_EQ(answer.answered(), 2);
     EXPECT_EQ(message, QStringLiteral("bin: 34 value: 0.000000\n"));
     EXPECT_EQ(form.force(1)->value(), 4);
     EXPECT_EQ(form.force(5)->value(), 3);

@@ -11,8 +11,9 @@
 #include <QTest>
 #include <QTimer>
 
-// Once a modal widget is up, calls answer with it (once). Whatever dialog is
-// still modal when timeoutMs has passed is rejected, so that a test whose
+// Calls answer with each modal widget that comes up, once each, so that one
+// answer can take a dialog and then the box that follows it. Whatever dialog
+// is still modal when timeoutMs has passed is rejected, so that a test whose
 // answer never comes fails instead of hanging. Arm it before the call that
 // shows the dialog.
 class ModalAnswer {
@@ -23,10 +24,10 @@ public:
         m_poll.setInterval(5);
         QObject::connect(&m_poll, &QTimer::timeout, [this] {
             QWidget* modal = QApplication::activeModalWidget();
-            if (!modal)
+            if (!modal || modal == m_last)
                 return;
-            m_poll.stop();
-            m_answered = true;
+            m_last = modal;
+            ++m_answered;
             m_answer(modal);
         });
         m_guard.setSingleShot(true);
@@ -43,14 +44,16 @@ public:
         m_guard.start();
     }
 
-    bool answered() const { return m_answered; }
+    // How many modal widgets were answered.
+    int answered() const { return m_answered; }
     bool timedOut() const { return m_timedOut; }
 
 private:
     std::function<void(QWidget*)> m_answer;
     QTimer m_poll;
     QTimer m_guard;
-    bool m_answered = false;
+    QPointer<QWidget> m_last;
+    int m_answered = 0;
     bool m_timedOut = false;
 };
 

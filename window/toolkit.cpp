@@ -3,10 +3,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QSlider>
 
-#include "desktop/game_folder.h"
-#include "runtime/error.h"
 #include "runtime/text.h"
 
 QString PromptLines(const QString& prompt)
@@ -53,23 +50,12 @@ std::optional<QString> QtToolkit::GetOpenFileName(
 
 bool OpenDialog::ShowOpen()
 {
-    const QFileInfo initDir(InitDir);
-    const std::filesystem::path folder = initDir.isAbsolute() && initDir.isDir()
-        ? ToPath(InitDir)
-        : Desktop::DialogFolder(ToCodePage(InitDir));
-    const std::optional<QString> chosen = m_toolkit->GetOpenFileName(folder, DialogTitle);
+    const std::optional<QString> chosen = m_toolkit->GetOpenFileName(ToPath(InitDir), DialogTitle);
     if (!chosen)
         return false;
     m_fileName = *chosen;
     m_fileTitle = QFileInfo(*chosen).fileName();
     return true;
-}
-
-void SetValue(QSlider& slider, int value)
-{
-    if (value < slider.minimum() || value > slider.maximum())
-        throw RuntimeError(Err::InvalidPropertyValue);
-    slider.setValue(value);
 }
 
 TextField::TextField(const QString& text, QWidget* parent)

@@ -1,7 +1,6 @@
 // The window toolkit as the rest of the program meets it: modal message boxes
-// and the file-open dialog behind one small interface, plus the few control
-// rules that Qt's own widgets do not keep (a slider's range check, a hidden
-// text field that holds any text verbatim).
+// and the file-open dialog behind one small interface, plus the hidden text
+// field that holds any text verbatim, which Qt's own widgets do not keep.
 //
 // Form1 and the code that works on its controls call a Toolkit for every
 // dialog, so a test can answer the dialogs from a script (ScriptedToolkit)
@@ -15,8 +14,6 @@
 
 #include <QString>
 #include <QWidget>
-
-class QSlider;
 
 // The application title: the name that message boxes without a title show.
 inline constexpr char kApplicationTitle[] = "Strevane";
@@ -56,8 +53,7 @@ public:
     {
     }
 
-    void MsgBox(
-        const QString& prompt, int style = MsgStyle::Plain, const QString& title = {}) override;
+    void MsgBox(const QString& prompt, int style, const QString& title) override;
     std::optional<QString> GetOpenFileName(
         const std::filesystem::path& folder, const QString& title) override;
 
@@ -79,10 +75,7 @@ public:
     {
     }
 
-    // Set before ShowOpen: the folder to start in. A folder of this system is
-    // taken as it is; anything else is a Windows path of the game (code page
-    // 1252 text), mapped to the host folder that desktop/ finds for it, or to
-    // the home folder when it names none.
+    // Set before ShowOpen: the folder of this host to start in.
     QString InitDir;
     QString DialogTitle;
 
@@ -100,10 +93,6 @@ private:
     QString m_fileName = QStringLiteral("*.mpc");
     QString m_fileTitle;
 };
-
-// Sets a slider's Value: within its Min..Max the thumb moves; outside it
-// raises RuntimeError 380 (invalid property value) and the thumb stays.
-void SetValue(QSlider& slider, int value);
 
 // A hidden single-line text field used as a variable: Text gives back
 // exactly the text last set, line breaks included (a QLineEdit would drop

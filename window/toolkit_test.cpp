@@ -6,12 +6,10 @@
 #include <QFileSystemModel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QSlider>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include "runtime/error.h"
+#include "runtime/test_support.h"
 #include "runtime/text.h"
 #include "window/scripted_toolkit.h"
 #include "window/test_dialogs.h"
@@ -99,16 +97,14 @@ class QtOpenDialog : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
-        for (const char* name : { "kyle.mpc", "JAN.MPC", "notes.txt" }) {
-            QFile file(m_dir.filePath(QString::fromLatin1(name)));
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << name;
-        }
+        for (const char* name : { "kyle.mpc", "JAN.MPC", "notes.txt" })
+            m_dir.write(name, "");
     }
 
-    QString path(const char* name) const { return m_dir.filePath(QString::fromLatin1(name)); }
+    QString folder() const { return FromPath(m_dir.path()); }
+    QString path(const char* name) const { return FromPath(m_dir / name); }
 
-    QTemporaryDir m_dir;
+    TempFolder m_dir;
 };
 
 // Answers the real dialog as a user would: types a path and presses Return.
@@ -136,16 +132,16 @@ TEST_F(QtOpenDialog, ListsCharacterFilesInAnyCaseAndReturnsTheChosenPath)
         native = !dialog->testOption(QFileDialog::DontUseNativeDialog);
         auto* model = dialog->findChild<QFileSystemModel*>();
         ASSERT_NE(model, nullptr);
-        const auto rows = [&] { return model->rowCount(model->index(m_dir.path())); };
+        const auto rows = [&] { return model->rowCount(model->index(folder())); };
         WaitFor([&] { return rows() >= 2; });
         for (int row = 0; row < rows(); ++row)
-            listed << model->index(row, 0, model->index(m_dir.path())).data().toString();
+            listed << model->index(row, 0, model->index(folder())).data().toString();
         ChooseThrough(dialog, path("JAN.MPC"));
     });
 
     QtToolkit toolkit;
-    const std::optional<QString> chosen = toolkit.GetOpenFileName(
-        ToPath(m_dir.path()), QStringLiteral("Open Jedi Knight MPC File"));
+    const std::optional<QString> chosen
+        = toolkit.GetOpenFileName(m_dir.path(), QStringLiteral("Open Jedi Knight MPC File"));
 
     ASSERT_FALSE(answer.timedOut());
     EXPECT_EQ(title, QStringLiteral("Open Jedi Knight MPC File"));
@@ -191,6 +187,7 @@ TEST(OpenDialogScripted, PassesTitleAndKeepsNamesOnCancel)
     ScriptedToolkit toolkit;
     toolkit.replies = { std::nullopt, QStringLiteral("/games/jk/player/kyle.mpc"), std::nullopt };
     OpenDialog open(toolkit);
+    open.InitDir = QStringLiteral("/games/jk/player");
     open.DialogTitle = QStringLiteral("Open Jedi Knight MPC File");
 
     EXPECT_FALSE(open.ShowOpen());
@@ -204,40 +201,7 @@ TEST(OpenDialogScripted, PassesTitleAndKeepsNamesOnCancel)
 
     ASSERT_EQ(toolkit.opens.size(), 3u);
     EXPECT_EQ(toolkit.opens[0].title, QStringLiteral("Open Jedi Knight MPC File"));
-}
-
-TEST(SetValue, InsideTheRangeMovesOutsideRaises380AndStays)
-{
-    static const struct {
-        int max;
-        int value;
-        bool moves;
-    } cases[] = {
-        { 8, 0, true },
-        { 8, 8, true },
-        { 8, 9, false },
-        { 4, 4, true },
-        { 4, 5, false },
-        { 4, -1, false },
-        { 4, 2147483647, false },
-    };
-    for (const auto& c : cases) {
-        QSlider slider(Qt::Horizontal);
-        slider.setRange(0, c.max);
-        slider.setValue(1);
-        if (c.moves) {
-            SetValue(slider, c.value);
-            EXPECT_EQ(slider.value(), c.value) << "max " << c.max << " value " << c.value;
-        } else {
-            try {
-                SetValue(slider, c.value);
-                ADD_FAILURE() << "no error for max " << c.max << " value " << c.value;
-            } catch (const RuntimeError& error) {
-                EXPECT_EQ(error.number(), Err::InvalidPropertyValue) << c.value;
-            }
-            EXPECT_EQ(slider.value(), 1) << "max " << c.max << " value " << c.value;
-        }
-    }
+    EXPECT_EQ(toolkit.opens[0].folder, std::filesystem::path("/games/jk/player"));
 }
 
 TEST(TextField, HandsBackExactlyTheTextSet)
