@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-// count lines, each the line's index padded to width, ended by ending; the
-// last one gets lastEnding.
+// count lines "line 0", "line 1", ..., each ended by ending; the last one
+// gets lastEnding.
 inline std::string NumberedLines(int count, std::string_view ending, std::string_view lastEnding)
 {
     std::string text;

@@ -1,5 +1,7 @@
 #include "runtime/integer.h"
 
+#include <charconv>
+
 #include "runtime/error.h"
 
 std::int16_t CheckedInt16(std::int64_t v)
@@ -17,34 +19,17 @@ std::int64_t ReadInteger(std::string_view text, std::int64_t min, std::int64_t m
         throw RuntimeError(Err::TypeMismatch);
     text = text.substr(first, text.find_last_not_of(blanks) - first + 1);
 
-    bool negative = false;
-    if (text.front() == '+' || text.front() == '-') {
-        negative = text.front() == '-';
+    // from_chars reads a minus sign but no plus sign.
+    if (text.front() == '+') {
         text.remove_prefix(1);
-    }
-    if (text.empty())
-        throw RuntimeError(Err::TypeMismatch);
-
-    // Accumulate as a negative number so that the lowest value fits; stop
-    // counting once the magnitude is beyond any 64-bit range we could need.
-    bool tooLarge = false;
-    std::int64_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9')
+        if (text.empty() || text.front() == '-')
             throw RuntimeError(Err::TypeMismatch);
-        if (value < (INT64_MIN + 9) / 10)
-            tooLarge = true;
-        else
-            value = value * 10 - (c - '0');
     }
-    if (tooLarge)
-        throw RuntimeError(Err::Overflow);
-    if (!negative) {
-        if (value == INT64_MIN)
-            throw RuntimeError(Err::Overflow);
-        value = -value;
-    }
-    if (value < min || value > max)
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error == std::errc::invalid_argument || end != text.data() + text.size())
+        throw RuntimeError(Err::TypeMismatch);
+    if (error == std::errc::result_out_of_range || value < min || value > max)
         throw RuntimeError(Err::Overflow);
     return value;
 }

@@ -1,7 +1,5 @@
 // The one place where the operating system's failures become the program's
-// error numbers: missing folder 76, missing file 53, no permission 70,
-// read-only file system 75, no space or file too large 61, an I/O error 57,
-// anything else 75.
+// error numbers, each cause once; anything it does not name is 75.
 #pragma once
 
 #include <filesystem>

@@ -458,16 +458,39 @@ TEST_F(Form1Fit, SlidersHaveRoomForTheirTicks)
     }
 }
 
-TEST_F(Form1Fit, GrabsTheWindowIntoAPicture)
+// The column of the rightmost pixel that differs from the background (the
+// top-left pixel), or -1 when there is none.
+int RightmostInk(const QImage& image)
+{
+    const QRgb background = image.pixel(0, 0);
+    for (int x = image.width() - 1; x >= 0; --x) {
+        for (int y = 0; y < image.height(); ++y) {
+            if (image.pixel(x, y) != background)
+                return x;
+        }
+    }
+    return -1;
+}
+
+// The window as a picture at the screen's scale (also kept in the build
+// folder, for the README): every caption is drawn, and none runs into its
+// label's right edge, where it would be cut off.
+TEST_F(Form1Fit, PictureShowsEveryCaptionWhole)
 {
     Form1 form(toolkit, services());
     form.force(1)->setValue(8);
     form.force(3)->setValue(2);
     showActive(form);
     const QPixmap picture = form.grab();
-    EXPECT_EQ(picture.deviceIndependentSize().toSize(), form.size());
-    const QString name
-        = expectedScale() == 1.0 ? QStringLiteral("form1.png") : QStringLiteral("form1-200.png");
+    EXPECT_EQ(picture.size(), form.size() * expectedScale());
+    for (QLabel* label : form.findChildren<QLabel*>()) {
+        const QImage image = label->grab().toImage();
+        const int ink = RightmostInk(image);
+        EXPECT_GE(ink, 0) << label->objectName().toStdString() << " draws nothing";
+        EXPECT_LT(ink, image.width() - 1) << label->objectName().toStdString() << " is cut off";
+    }
+    const QString name = expectedScale() == 1.0 ? QStringLiteral("form1.png")
+                                                : QStringLiteral("form1-200.png");
     EXPECT_TRUE(picture.save(QDir(QStringLiteral(STREVANE_SCREENSHOT_DIR)).filePath(name)));
 }
 
