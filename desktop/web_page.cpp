@@ -3,11 +3,12 @@
 #include "runtime/text.h"
 
 #ifdef _WIN32
-#include <shellapi.h>
+// shellapi.h takes its types from windows.h.
 #include <windows.h>
+
+#include <shellapi.h>
 #else
 #include <QProcess>
-#include <QStandardPaths>
 #endif
 
 namespace Desktop {
@@ -19,7 +20,8 @@ std::string WebPageAddress()
 
 #ifdef _WIN32
 
-void OpenWebPage(const std::string& address, const std::function<void(const RuntimeError&)>& report)
+void OpenWebPage(
+    const std::string& address, QObject*, const std::function<void(const RuntimeError&)>& report)
 {
     const std::wstring target = FromCodePage(address).toStdWString();
     const auto code = reinterpret_cast<INT_PTR>(
@@ -44,21 +46,32 @@ void OpenWebPage(const std::string& address, const std::function<void(const Runt
 
 #else
 
-void OpenWebPage(const std::string& address, const std::function<void(const RuntimeError&)>& report)
+void OpenWebPage(const std::string& address, QObject* context,
+    const std::function<void(const RuntimeError&)>& report)
 {
-    static const QString opener = QStringLiteral("xdg-open");
-    QProcess process;
-    process.setProgram(opener);
-    process.setArguments({ FromCodePage(address) });
-    process.setStandardInputFile(QProcess::nullDevice());
-    if (process.startDetached())
-        return;
-    // Qt looks the program up on PATH; not finding it there is the one
-    // failure with a name of its own.
-    if (QStandardPaths::findExecutable(opener).isEmpty())
-        report(RuntimeError(Err::FileNotFound));
-    else
-        report(RuntimeError(Err::InvalidCall));
+    // Not a child of context: closing the editor must not end the browser
+    // that the opener may still be running.
+    auto* process = new QProcess;
+    process->setProgram(QStringLiteral("xdg-open"));
+    process->setArguments({ FromCodePage(address) });
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    // xdg-open ends in failure when it finds nothing to open the address with.
+    QObject::connect(
+        process, &QProcess::finished, context, [report](int exitCode, QProcess::ExitStatus status) {
+            if (status != QProcess::NormalExit || exitCode != 0)
+                report(RuntimeError(Err::FileNotFound));
+        });
+    QObject::connect(process, &QProcess::errorOccurred, context,
+        [report, process](QProcess::ProcessError error) {
+            if (error != QProcess::FailedToStart)
+                return;
+            process->deleteLater();
+            report(RuntimeError(Err::FileNotFound));
+        });
+    process->start();
 }
 
 #endif

@@ -1,15 +1,19 @@
 #include "window/form1.h"
 
+#include <optional>
 #include <variant>
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
@@ -134,6 +138,7 @@ void Form1::init()
 
     buildMenu();
     buildControls();
+    setAcceptDrops(true);
 
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     layout()->activate();
@@ -153,16 +158,47 @@ void Form1::showEvent(QShowEvent* event)
     QMainWindow::showEvent(event);
 }
 
+namespace {
+
+// The file a drop would open: one local file, nothing else.
+std::optional<QString> DroppedFile(const QMimeData* data)
+{
+    if (!data || !data->hasUrls() || data->urls().size() != 1
+        || !data->urls().front().isLocalFile())
+        return std::nullopt;
+    return data->urls().front().toLocalFile();
+}
+
+} // namespace
+
+void Form1::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (DroppedFile(event->mimeData()))
+        event->acceptProposedAction();
+}
+
+void Form1::dropEvent(QDropEvent* event)
+{
+    const std::optional<QString> file = DroppedFile(event->mimeData());
+    if (!file)
+        return;
+    event->acceptProposedAction();
+    openFile(*file);
+}
+
 void Form1::buildMenu()
 {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("file"));
-    file->addAction(QStringLiteral("&About"), this, &Form1::about_Click)
-        ->setObjectName(QStringLiteral("about"));
+    QAction* about = file->addAction(QStringLiteral("&About"), this, &Form1::about_Click);
+    about->setObjectName(QStringLiteral("about"));
+    about->setShortcut(Qt::Key_F1);
     file->addAction(QStringLiteral("&Website"), this, &Form1::Web_Click)
         ->setObjectName(QStringLiteral("Web"));
-    file->addAction(QStringLiteral("E&xit"), this, &QWidget::close)
-        ->setObjectName(QStringLiteral("Exit"));
+    QAction* exit = file->addAction(QStringLiteral("E&xit"), this, &QWidget::close);
+    exit->setObjectName(QStringLiteral("Exit"));
+    // Spelt out: Windows has no standard key for quitting.
+    exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 }
 
 void Form1::buildControls()
@@ -210,12 +246,17 @@ void Form1::buildControls()
     m_command1 = new QPushButton(QStringLiteral("Open MPC File"), client);
     m_command1->setObjectName(QStringLiteral("Command1"));
     m_command1->setGeometry(Twips(120, 5640, 1335, 375));
+    m_command1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    m_command1->setToolTip(m_command1->shortcut().toString(QKeySequence::NativeText));
     connect(m_command1, &QPushButton::clicked, this, &Form1::Command1_Click);
 
     m_command2 = new QPushButton(QStringLiteral("Save"), client);
     m_command2->setObjectName(QStringLiteral("Command2"));
     m_command2->setGeometry(Twips(3720, 5640, 1095, 375));
     m_command2->setEnabled(false);
+    // A disabled button takes no shortcut, so Ctrl+S saves only when Save may.
+    m_command2->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    m_command2->setToolTip(m_command2->shortcut().toString(QKeySequence::NativeText));
     connect(m_command2, &QPushButton::clicked, this, &Form1::Command2_Click);
 
     m_weirdchar = new TextField(QStringLiteral("\n"), client);
@@ -330,6 +371,6 @@ void Form1::about_Click()
 
 void Form1::Web_Click()
 {
-    m_services.openWebPage(Desktop::WebPageAddress(),
+    m_services.openWebPage(Desktop::WebPageAddress(), this,
         [this](const RuntimeError& error) { Show(*m_toolkit, Messages::WebError(error)); });
 }

@@ -33,8 +33,10 @@ struct DesktopServices {
 
     // Where the game is installed, read once when the window loads.
     std::function<Desktop::GameLocation()> findGame;
-    // Starts the opener for an address; failures go to the report.
-    std::function<void(const std::string& address, const Report& report)> openWebPage;
+    // Starts the opener for an address; failures go to the report, also
+    // later, from the event loop, while context lives.
+    std::function<void(const std::string& address, QObject* context, const Report& report)>
+        openWebPage;
 
     static DesktopServices Real();
 };
@@ -79,6 +81,9 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // A single local file dropped on the window opens as if chosen.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void init();

@@ -16,6 +16,7 @@
 #include "desktop/web_page.h"
 #include "runtime/test_support.h"
 #include "runtime/text.h"
+#include "window/messages.h"
 #include "window/scripted_toolkit.h"
 #include "window/test_dialogs.h"
 
@@ -108,7 +109,7 @@ protected:
         return { [this] {
                     return Desktop::GameLocation { installPath, {} };
                 },
-            [this](const std::string& address, const DesktopServices::Report& report) {
+            [this](const std::string& address, QObject*, const DesktopServices::Report& report) {
                 opened.push_back(address);
                 if (webFailure)
                     report(RuntimeError(*webFailure));
@@ -386,10 +387,68 @@ TEST_F(Form1Test, WebsiteWithTheRealLauncherAndNoOpenerShowsError53)
     ScopedEnv path("PATH", emptyPath.path());
     Form1 form(toolkit);
     MenuItem(form, "Web")->trigger();
+    ASSERT_TRUE(WaitFor([&] { return !toolkit.boxes.empty(); }));
     ASSERT_EQ(toolkit.boxes.size(), 1u);
     EXPECT_EQ(toolkit.boxes[0].prompt, FromCodePage(RuntimeError(Err::FileNotFound).description()));
     EXPECT_EQ(toolkit.boxes[0].style, 48);
     EXPECT_EQ(toolkit.boxes[0].title, QStringLiteral("Error"));
+}
+
+// An opener that starts but finds no browser fails only when it ends; the
+// window works meanwhile.
+TEST_F(Form1Test, WebsiteOpenerThatFailsLaterShowsTheBox)
+{
+    TempFolder bin;
+    const auto opener = bin.write("xdg-open", "#!/bin/sh\nsleep 0.3\nexit 3\n");
+    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+    ScopedEnv path("PATH", bin.path().string() + ":/usr/bin:/bin");
+    Form1 form(toolkit);
+    MenuItem(form, "Web")->trigger();
+    EXPECT_TRUE(toolkit.boxes.empty());
+    MenuItem(form, "about")->trigger();
+    ASSERT_TRUE(WaitFor([&] { return toolkit.boxes.size() == 2; }));
+    EXPECT_EQ(toolkit.boxes[0].prompt, Messages::About().prompt);
+    EXPECT_EQ(toolkit.boxes[1].prompt, QStringLiteral("File not found"));
+    EXPECT_EQ(toolkit.boxes[1].style, 48);
+    EXPECT_EQ(toolkit.boxes[1].title, QStringLiteral("Error"));
+}
+
+// The standard keys, shown beside the captions, which stay as they are.
+TEST_F(Form1Test, ShortcutsSitBesideTheCaptions)
+{
+    Form1 form(toolkit, services());
+    const struct {
+        const char* name;
+        const char* caption;
+        QKeySequence keys;
+    } actions[] = {
+        { "about", "&About", QKeySequence(Qt::Key_F1) },
+        { "Web", "&Website", QKeySequence() },
+        { "Exit", "E&xit", QKeySequence(Qt::CTRL | Qt::Key_Q) },
+    };
+    for (const auto& a : actions) {
+        EXPECT_EQ(MenuItem(form, a.name)->text(), Name(a.caption)) << a.name;
+        EXPECT_EQ(MenuItem(form, a.name)->shortcut(), a.keys) << a.name;
+    }
+    EXPECT_EQ(form.command1()->text(), QStringLiteral("Open MPC File"));
+    EXPECT_EQ(form.command1()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
+    EXPECT_EQ(form.command2()->text(), QStringLiteral("Save"));
+    EXPECT_EQ(form.command2()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
+}
+
+TEST_F(Form1Test, F1ShowsAboutAndCtrlQEndsTheProgram)
+{
+    Form1 form(toolkit, services());
+    showActive(form);
+    QTest::keyClick(&form, Qt::Key_F1);
+    ASSERT_EQ(toolkit.boxes.size(), 1u);
+    EXPECT_EQ(toolkit.boxes[0].prompt, kAbout);
+
+    QApplication::setQuitOnLastWindowClosed(true);
+    QTimer::singleShot(0, [&] { QTest::keyClick(&form, Qt::Key_Q, Qt::ControlModifier); });
+    QTimer::singleShot(5000, [] { QApplication::exit(1); });
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_FALSE(form.isVisible());
 }
 
 TEST_F(Form1Test, ExitClosesTheWindowAndEndsTheProgram)
@@ -489,8 +548,8 @@ TEST_F(Form1Fit, PictureShowsEveryCaptionWhole)
         EXPECT_GE(ink, 0) << label->objectName().toStdString() << " draws nothing";
         EXPECT_LT(ink, image.width() - 1) << label->objectName().toStdString() << " is cut off";
     }
-    const QString name = expectedScale() == 1.0 ? QStringLiteral("form1.png")
-                                                : QStringLiteral("form1-200.png");
+    const QString name
+        = expectedScale() == 1.0 ? QStringLiteral("form1.png") : QStringLiteral("form1-200.png");
     EXPECT_TRUE(picture.save(QDir(QStringLiteral(STREVANE_SCREENSHOT_DIR)).filePath(name)));
 }
 

@@ -8,13 +8,17 @@
 #include <string>
 #include <vector>
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -92,7 +96,7 @@ protected:
     ScriptedToolkit toolkit;
     Form1 form { toolkit,
         DesktopServices {
-            [] { return Desktop::GameLocation {}; }, [](const auto&, const auto&) {} } };
+            [] { return Desktop::GameLocation {}; }, [](const auto&, auto*, const auto&) {} } };
     TempFolder folder;
 };
 
@@ -295,6 +299,82 @@ TEST_F(EditorTest, FailedSaveShowsWhyAndLeavesTheFileAlone)
         EXPECT_EQ(ReadBytes(file), SavedFile(kKyleHead, expected));
         fs::remove_all(folder / "chars");
     }
+}
+
+// Ctrl+O presses "Open MPC File"; Ctrl+S presses "Save", and only once a
+// file has loaded.
+TEST_F(EditorTest, CtrlOOpensAndCtrlSSavesOnlyWhenSaveMay)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    const fs::path file = folder.write("kyle.mpc", Fixture("kyle-crlf.mpc"));
+    const std::string before = ReadBytes(file);
+
+    QTest::keyClick(&form, Qt::Key_S, Qt::ControlModifier);
+    QTest::qWait(300); // longer than a button's animated click
+    EXPECT_TRUE(toolkit.boxes.empty());
+
+    toolkit.replies.push_back(FromPath(file));
+    QTest::keyClick(&form, Qt::Key_O, Qt::ControlModifier);
+    ASSERT_TRUE(WaitFor([&] { return sliders() == kKyleLevels; }));
+    EXPECT_EQ(toolkit.opens.size(), 1u);
+    EXPECT_EQ(ReadBytes(file), before);
+
+    form.force(3)->setValue(2);
+    QTest::keyClick(&form, Qt::Key_S, Qt::ControlModifier);
+    Levels expected = kKyleLevels;
+    expected[2] = 2;
+    EXPECT_TRUE(WaitFor([&] { return ReadBytes(file) == SavedFile(kKyleHead, expected); }));
+}
+
+// A file named on the command line, or dropped on the window, goes the way
+// of a file chosen in the open dialog.
+TEST_F(EditorTest, AFileGivenToTheWindowOpensAsIfChosen)
+{
+    const fs::path file = folder.write("kyle.mpc", Fixture("kyle-lf.mpc"));
+    form.openFile(FromPath(file));
+    EXPECT_EQ(sliders(), kKyleLevels);
+    expectOneBox(QStringLiteral("bin: 34 value: 0.000000\r\n"), 0, QString());
+    EXPECT_EQ(form.currentFile(), FromPath(file));
+    EXPECT_EQ(form.Dir, FromPath(folder.path()));
+    EXPECT_TRUE(toolkit.opens.empty());
+
+    toolkit.boxes.clear();
+    form.openFile(FromPath(folder / "missing.mpc"));
+    expectOneBox(kInvalid, 16, kInvalidTitle);
+    EXPECT_EQ(form.currentFile(), FromPath(file));
+    EXPECT_TRUE(form.isVisible());
+}
+
+TEST_F(EditorTest, ADroppedFileOpensAndAnythingElseIsRefused)
+{
+    const fs::path file = folder.write("kyle.mpc", Fixture("kyle-lf.mpc"));
+    const fs::path other = folder.write("other.mpc", Fixture("kyle-lf.mpc"));
+    const auto drop = [&](const QMimeData& data) {
+        QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(&form, &enter);
+        QDropEvent dropped(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(&form, &dropped);
+        return enter.isAccepted();
+    };
+
+    QMimeData text;
+    text.setText(FromPath(file));
+    QMimeData two;
+    two.setUrls({ QUrl::fromLocalFile(FromPath(file)), QUrl::fromLocalFile(FromPath(other)) });
+    QMimeData remote;
+    remote.setUrls({ QUrl(QStringLiteral("https://example.com/kyle.mpc")) });
+    for (const QMimeData* refused : { &text, &two, &remote }) {
+        EXPECT_FALSE(drop(*refused));
+        EXPECT_TRUE(toolkit.boxes.empty());
+        EXPECT_EQ(form.currentFile(), QString());
+    }
+
+    QMimeData one;
+    one.setUrls({ QUrl::fromLocalFile(FromPath(file)) });
+    EXPECT_TRUE(drop(one));
+    EXPECT_EQ(sliders(), kKyleLevels);
+    EXPECT_EQ(form.currentFile(), FromPath(file));
+    expectOneBox(QStringLiteral("bin: 34 value: 0.000000\r\n"), 0, QString());
 }
 
 // The whole road once through Qt's own dialogs: the file is typed into the
