@@ -1,13 +1,16 @@
 // Small helpers for the character-file tests: character files built from
-// parts, and the test data read byte for byte. The temporary folder and the
-// byte-exact file helpers are in runtime/test_support.h.
+// parts, the test data read byte for byte, and saving as the window does. The temporary folder and
+// the byte-exact file helpers are in runtime/test_support.h.
 #pragma once
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "charfile/compose.h"
 #include "charfile/layout.h"
+#include "charfile/save.h"
+#include "runtime/error.h"
 #include "runtime/test_support.h"
 
 namespace CharFileTest {
@@ -40,5 +43,32 @@ inline std::vector<std::string> CharacterLines(const CharFile::Levels& levels)
 }
 
 inline constexpr CharFile::Levels kKyleLevels { 4, 2, 1, 0, 3, 0, 0, 1, 0, 0, 2, 0, 1, 0, 0 };
+inline constexpr CharFile::Levels kZero {};
+inline constexpr std::string_view kWeirdchar = "\n";
+
+// What the save button does once the file has been accepted: compose from
+// the file as it is now and write.
+inline void Save(const std::filesystem::path& file, const CharFile::Levels& levels)
+{
+    CharFile::SaveString(file, CharFile::ComposeText(file, levels, kWeirdchar));
+}
+
+// The prompt the window would show for saving file, or "" for none.
+inline std::string SavePrompt(const std::filesystem::path& file, const CharFile::Levels& levels)
+{
+    if (const auto refusal = CharFile::SaveRefusal(file))
+        return *refusal;
+    try {
+        Save(file, levels);
+    } catch (const RuntimeError& e) {
+        return CharFile::SaveErrorPrompt(e.number());
+    }
+    return "";
+}
+
+inline std::filesystem::perms Mode(const std::filesystem::path& file)
+{
+    return std::filesystem::status(file).permissions();
+}
 
 } // namespace CharFileTest
