@@ -1,11 +1,5 @@
 #include "charfile/save.h"
 
-#include <csignal>
-#include <sys/mount.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include "charfile/compose.h"
@@ -20,18 +14,6 @@ using namespace CharFileTest;
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr Levels kZero {};
-
-fs::perms Mode(const fs::path& file)
-{
-    return fs::status(file).permissions();
-}
-
-std::size_t OpenFileCount()
-{
-    return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), {}));
-}
 
 TEST(Save, WorkedExampleByteForByte)
 {
@@ -169,8 +151,8 @@ TEST(Save, EveryByteButLfSurvivesInTheHeadLines)
     WriteBytes(file, Lines(lines, "\r\n"));
     ASSERT_EQ(Describe(Save(file, kKyleLevels, kWeirdchar)), "saved");
     EXPECT_EQ(ReadBytes(file),
-        head[0] + "\r\n" + head[1] + "\r\n" + head[2] + "\r\n" + head[3] + "\n" + head[4]
-            + "\r\n" + SavedBody(kKyleLevels));
+        head[0] + "\r\n" + head[1] + "\r\n" + head[2] + "\r\n" + head[3] + "\n" + head[4] + "\r\n"
+            + SavedBody(kKyleLevels));
     for (std::size_t k = 0; k < head.size(); ++k)
         EXPECT_EQ(GetLines::GetLinesText(file, std::to_string(k)), head[k] + "\r\n")
             << "line " << k;
@@ -202,8 +184,7 @@ TEST(Save, ShrunkFileKeepsWhatItStillHas)
     WriteBytes(file, "version 1\nmodel: ky.3do\nsoundclass: ky.snd\n");
     ASSERT_EQ(Describe(Save(file, kKyleLevels, kWeirdchar)), "saved");
     EXPECT_EQ(ReadBytes(file),
-        "version 1\r\nmodel: ky.3do\r\nsoundclass: ky.snd\r\n\n\n"
-            + SavedBody(kKyleLevels));
+        "version 1\r\nmodel: ky.3do\r\nsoundclass: ky.snd\r\n\n\n" + SavedBody(kKyleLevels));
 }
 
 TEST(Save, KeepsPermissionBits)
@@ -278,114 +259,18 @@ TEST(SaveFailure, ReadOnlyFileIsNeverReplaced)
     TempFolder folder;
     const auto file = folder / "a.mpc";
     const std::string bytes = Fixture("kyle-crlf.mpc");
-    for (const fs::perms mode : { fs::perms(0444), fs::perms(0400), fs::perms(0) }) {
+    // Mode 0, which only root may still read, is in save_posix_test.cpp.
+    for (const fs::perms mode : { fs::perms(0444), fs::perms(0400) }) {
         WriteBytes(file, bytes);
         fs::permissions(file, mode);
-        // Only root may still read a file of mode 0.
-        if (::geteuid() == 0 || mode != fs::perms(0)) {
-            EXPECT_EQ(Describe(Save(file, kZero, kWeirdchar)), "failed 70 Permission denied")
-                << std::oct << static_cast<int>(mode);
-        }
+        EXPECT_EQ(Describe(Save(file, kZero, kWeirdchar)), "failed 70 Permission denied")
+            << std::oct << static_cast<int>(mode);
         EXPECT_THROW(SaveString(file, "version 1"), RuntimeError);
         EXPECT_EQ(Mode(file), mode) << std::oct << static_cast<int>(mode);
         fs::permissions(file, fs::perms(0600));
         EXPECT_EQ(ReadBytes(file), bytes) << std::oct << static_cast<int>(mode);
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), {}), 1);
-}
-
-// A write that stops part-way: a child process saves under a file-size limit
-// smaller than the text and reports the error number through a pipe.
-TEST(SaveFailure, WriteCutShortUnderAFileSizeLimit)
-{
-    TempFolder folder;
-    const auto file = folder / "a.mpc";
-    const std::string bytes = Fixture("kyle-lf.mpc");
-    WriteBytes(file, bytes);
-    const std::string text = ComposeText(file, kZero, kWeirdchar);
-    ASSERT_GT(text.size(), 300u);
-
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    const pid_t child = ::fork();
-    ASSERT_NE(child, -1);
-    if (child == 0) {
-        ::close(fds[0]);
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit { 200, 200 };
-        int number = 0;
-        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
-            number = -1;
-        } else {
-            try {
-                SaveString(file, text);
-            } catch (const RuntimeError& e) {
-                number = e.number();
-            }
-        }
-        const ssize_t n = ::write(fds[1], &number, sizeof number);
-        ::_exit(n == sizeof number ? 0 : 1);
-    }
-    ::close(fds[1]);
-    int number = -2;
-    const ssize_t n = ::read(fds[0], &number, sizeof number);
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_EQ(n, static_cast<ssize_t>(sizeof number));
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_EQ(number, Err::DiskFull);
-    EXPECT_EQ(ReadBytes(file), bytes);
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), {}), 1);
-
-    // Without the limit the same save goes through.
-    ASSERT_NO_THROW(SaveString(file, text));
-    EXPECT_EQ(ReadBytes(file), text + "\r\n");
-}
-
-class Mount {
-public:
-    explicit Mount(const fs::path& at)
-        : m_at(at)
-    {
-        m_mounted = ::mount("tmpfs", at.c_str(), "tmpfs", 0, "size=64k") == 0;
-    }
-    ~Mount()
-    {
-        if (m_mounted)
-            ::umount2(m_at.c_str(), MNT_DETACH);
-    }
-    Mount(const Mount&) = delete;
-    Mount& operator=(const Mount&) = delete;
-    bool mounted() const { return m_mounted; }
-
-private:
-    fs::path m_at;
-    bool m_mounted = false;
-};
-
-TEST(SaveFailure, FullFileSystem)
-{
-    TempFolder folder;
-    const Mount mount(folder.path());
-    if (!mount.mounted())
-        GTEST_SKIP() << "mounting a tmpfs is not allowed here";
-    const auto file = folder / "a.mpc";
-    const std::string bytes = Fixture("kyle-crlf.mpc");
-    WriteBytes(file, bytes);
-    {
-        std::ofstream filler(folder / "filler", std::ios::binary);
-        const std::string block(4096, 'x');
-        for (int i = 0; i < 64 && filler.good(); ++i)
-            filler.write(block.data(), static_cast<std::streamsize>(block.size())).flush();
-    }
-    EXPECT_EQ(Describe(Save(file, kZero, kWeirdchar)), "failed 61 Disk full");
-    EXPECT_EQ(ReadBytes(file), bytes);
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), {}), 2);
-
-    fs::remove(folder / "filler");
-    EXPECT_EQ(Describe(Save(file, kZero, kWeirdchar)), "saved");
-    EXPECT_EQ(LevelsOf(LoadLevels(file)), kZero);
 }
 
 TEST(SaveFailure, FileDeletedAfterLoadingIsNotRecreated)
@@ -419,25 +304,6 @@ TEST(SaveFailure, FileNoLongerACharacterFile)
     WriteBytes(file, "VERSION 1 again\n");
     EXPECT_EQ(Describe(Save(file, kKyleLevels, kWeirdchar)), "saved");
     EXPECT_EQ(GetLines::GetLinesText(file, "0"), "VERSION 1 again\r\n");
-}
-
-TEST(SaveFailure, LeavesNothingOpenAndTheNextSaveWorks)
-{
-    TempFolder folder;
-    const auto file = folder / "a.mpc";
-    WriteBytes(file, Fixture("kyle-lf.mpc"));
-    const std::size_t open = OpenFileCount();
-    fs::permissions(file, fs::perms(0444));
-    for (int attempt = 0; attempt < 3; ++attempt)
-        EXPECT_EQ(Describe(Save(file, kZero, kWeirdchar)), "failed 70 Permission denied");
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        EXPECT_THROW(SaveString(folder / "gone" / "a.mpc", "version 1"), RuntimeError);
-    }
-    EXPECT_EQ(OpenFileCount(), open);
-    fs::permissions(file, fs::perms(0644));
-    EXPECT_EQ(Describe(Save(file, kZero, kWeirdchar)), "saved");
-    EXPECT_EQ(LevelsOf(LoadLevels(file)), kZero);
-    EXPECT_EQ(OpenFileCount(), open);
 }
 
 } // namespace

@@ -19,8 +19,15 @@ namespace CharFileTest {
 
 inline constexpr CharFile::Levels kKyleLevels { 4, 2, 1, 0, 3, 0, 0, 1, 0, 0, 2, 0, 1, 0, 0 };
 
+inline constexpr CharFile::Levels kZero {};
+
 // Weirdchar's text: the line end a save composes with.
 inline constexpr std::string_view kWeirdchar = "\n";
+
+inline std::filesystem::perms Mode(const std::filesystem::path& file)
+{
+    return std::filesystem::status(file).permissions();
+}
 
 // A character file of the test data, byte for byte.
 inline std::string Fixture(const std::string& name)

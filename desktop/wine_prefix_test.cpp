@@ -182,15 +182,25 @@ TEST_F(WinePrefixTest, BrokenRegistryGivesEmptyText)
     EXPECT_EQ(InstallPath(), "") << "a folder";
 }
 
+// Root reads any file, so the lookup is done as an ordinary user, who finds
+// the key in a readable copy of the same registry.
 TEST_F(WinePrefixTest, UnreadableRegistryGivesEmptyText)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root reads any file";
     TempFolder dir;
-    fs::copy_file(TestData("main-win32") / "system.reg", dir.path() / "system.reg");
-    fs::permissions(dir.path() / "system.reg", fs::perms::none);
-    ScopedEnv prefix("WINEPREFIX", dir.path());
-    EXPECT_EQ(InstallPath(), "");
+    fs::permissions(dir.path(), fs::perms::others_exec, fs::perm_options::add);
+    for (const auto& [name, mode] : { std::pair { "readable", fs::perms(0644) },
+             std::pair { "unreadable", fs::perms::none } }) {
+        fs::create_directory(dir / name);
+        fs::permissions(dir / name, fs::perms(0755));
+        fs::copy_file(TestData("main-win32") / "system.reg", dir / name / "system.reg");
+        fs::permissions(dir / name / "system.reg", mode);
+    }
+    RunUnprivileged([&] {
+        ScopedEnv readable("WINEPREFIX", dir / "readable");
+        EXPECT_EQ(InstallPath(), "C:\\Games\\Jedi Knight");
+        ScopedEnv prefix("WINEPREFIX", dir / "unreadable");
+        EXPECT_EQ(InstallPath(), "");
+    });
 }
 
 TEST_F(WinePrefixTest, TriesWinePrefixThenHomeThenProton)

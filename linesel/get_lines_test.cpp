@@ -4,8 +4,6 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include "linesel/test_files.h"
@@ -274,13 +272,20 @@ TEST_F(GetLinesTest, FolderOrMissingFolderFailsBeforeTheListIsRead)
     }
 }
 
+// Root reads a file without permissions, so the reading is done as an
+// ordinary user, who reads the file beside it.
 TEST_F(GetLinesTest, UnreadableFileFails)
 {
+    namespace fs = std::filesystem;
     const auto locked = m_folder.write("locked.mpc", "version 1\r\n");
-    std::filesystem::permissions(locked, std::filesystem::perms::none);
-    if (geteuid() == 0)
-        GTEST_SKIP() << "running as root, which reads a file without permissions";
-    EXPECT_EQ(ErrorOf([&] { GetLinesText(locked, "0"); }), Err::PermissionDenied);
+    const auto open = m_folder.write("open.mpc", "version 1\r\n");
+    fs::permissions(locked, fs::perms::none);
+    fs::permissions(open, fs::perms(0644));
+    fs::permissions(m_folder.path(), fs::perms::others_exec, fs::perm_options::add);
+    RunUnprivileged([&] {
+        EXPECT_EQ(GetLinesText(open, "0"), "version 1\r\n");
+        EXPECT_EQ(ErrorOf([&] { GetLinesText(locked, "0"); }), Err::PermissionDenied);
+    });
 }
 
 TEST_F(GetLinesTest, ThirtyTwoThousandSevenHundredSixtySevenLinesAreTheMost)
