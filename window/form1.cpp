@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QIcon>
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
@@ -81,6 +82,16 @@ const QString kAboutText = QStringLiteral("Strevane by Marbek, made with C++ and
                                           "Character files\r"
                                           "Nothing special, but I was bored...");
 
+// Every size the icon was drawn at, so that title bars, task bars and
+// switchers each pick a sharp one rather than scaling a single picture.
+QIcon WindowIcon()
+{
+    QIcon icon;
+    for (const int size : { 16, 22, 24, 32, 48, 64, 128, 256 })
+        icon.addFile(QStringLiteral(":/strevane/strevane-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
 } // namespace
 
 DesktopServices DesktopServices::Real()
@@ -119,7 +130,7 @@ void Form1::init()
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(kCaption);
-    setWindowIcon(QIcon(QStringLiteral(":/strevane/strevane-32.png")));
+    setWindowIcon(WindowIcon());
     // A fixed single border: a title with the window menu and the close box,
     // nothing to minimise, maximise or resize.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
@@ -257,16 +268,20 @@ void Form1::Command1_Click()
 {
     m_openMPC.InitDir = Dir;
     m_openMPC.DialogTitle = QStringLiteral("Open Jedi Knight MPC File");
-    if (!m_openMPC.ShowOpen())
-        return;
-    // The next opening starts where this file was, whether or not it loads.
-    Dir = QDir::toNativeSeparators(QFileInfo(m_openMPC.FileName()).absolutePath());
-    LoadFP();
+    if (m_openMPC.ShowOpen())
+        openFile(m_openMPC.FileName());
 }
 
-void Form1::LoadFP()
+void Form1::openFile(const QString& file)
 {
-    const CharFile::LoadResult loaded = CharFile::LoadLevels(ToPath(m_openMPC.FileName()));
+    // The next opening starts where this file was, whether or not it loads.
+    Dir = QDir::toNativeSeparators(QFileInfo(file).absolutePath());
+    LoadFP(file);
+}
+
+void Form1::LoadFP(const QString& file)
+{
+    const CharFile::LoadResult loaded = CharFile::LoadLevels(ToPath(file));
     if (!loaded.accepted) {
         m_toolkit->MsgBox(FromCodePage(CharFile::InvalidFilePromptText(loaded.reason)),
             CharFile::kInvalidFileStyle, FromCodePage(CharFile::kInvalidFileTitle));
@@ -275,7 +290,7 @@ void Form1::LoadFP()
     for (const CharFile::ForcePower& power : CharFile::kForcePowers)
         SetValue(*force(power.row), loaded.levels[power.row - 1]);
     m_command2->setEnabled(true);
-    m_currentFile = m_openMPC.FileName();
+    m_currentFile = file;
     if (loaded.message)
         m_toolkit->MsgBox(FromCodePage(*loaded.message));
 }

@@ -67,6 +67,9 @@ public:
     // becomes it.
     const QString& currentFile() const { return m_currentFile; }
 
+    // Opens file exactly as if the open dialog had chosen it.
+    void openFile(const QString& file);
+
     // The folder the open dialog starts in, as a Windows path (a QString of
     // code page 1252 characters). Set by Form_Load to the game's install path
     // followed by "\Player".
@@ -87,8 +90,8 @@ private:
     void buildMenu();
     void Form_Load();
 
-    // Loads the levels of the dialog's file into the sliders, all or none.
-    void LoadFP();
+    // Loads the levels of file into the sliders, all or none.
+    void LoadFP(const QString& file);
     // The sliders' positions, row by row.
     CharFile::Levels sliderLevels() const;
     // Writes TextToSave and a CR LF over Filename, or shows why it could not.

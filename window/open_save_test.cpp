@@ -225,6 +225,37 @@ TEST_F(EditorTest, NextDialogStartsInTheLastChosenFilesFolder)
     EXPECT_EQ(form.Dir, FromPath(folder));
 }
 
+// The command line's file goes through openFile: no dialog is shown, and
+// everything else happens as if the dialog had chosen the file.
+TEST_F(EditorTest, OpenFileLoadsAsTheDialogDoes)
+{
+    fs::create_directory(folder / "other");
+    const fs::path good = write("other/kyle.mpc", Fixture("kyle-crlf.mpc"));
+    form.openFile(FromPath(good));
+    EXPECT_TRUE(toolkit.opens.empty());
+    EXPECT_EQ(sliders(), kKyleLevels);
+    expectOneBox(QStringLiteral("bin: 34 value: 0.000000\r\n"), 0, QString());
+    EXPECT_TRUE(form.command2()->isEnabled());
+    EXPECT_EQ(form.currentFile(), FromPath(good));
+    EXPECT_EQ(form.Dir, FromPath(folder / "other"));
+
+    toolkit.boxes.clear();
+    const fs::path bad = write("notes.txt", "not a character\n");
+    form.openFile(FromPath(bad));
+    expectOneBox(kInvalid, 16, kInvalidTitle);
+    EXPECT_EQ(sliders(), kKyleLevels);
+    EXPECT_EQ(form.currentFile(), FromPath(good));
+    EXPECT_EQ(form.Dir, FromPath(folder));
+
+    // Save writes the file openFile loaded.
+    toolkit.boxes.clear();
+    setSliders({ 1, 2, 3, 4, 0, 1, 2, 3, 4, 0, 1, 2, 3, 4, 0 });
+    save();
+    EXPECT_TRUE(toolkit.boxes.empty());
+    EXPECT_EQ(
+        ReadBytes(good), SavedFile(kKyleHead, { 1, 2, 3, 4, 0, 1, 2, 3, 4, 0, 1, 2, 3, 4, 0 }));
+}
+
 TEST_F(EditorTest, RejectedFileLeavesSlidersSaveAndTargetAsTheyWere)
 {
     const struct {
