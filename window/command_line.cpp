@@ -33,8 +33,7 @@ CommandLine ReadCommandLine(int argc, char* argv[])
     parser.addOption(help);
     parser.addOption(version);
     parser.addPositionalArgument(QStringLiteral("FILE"),
-        QStringLiteral("The character file (.mpc) to open, as if chosen with Open MPC File."),
-        QStringLiteral("[FILE]"));
+        QStringLiteral("The character file (.mpc) to open at start."), QStringLiteral("[FILE]"));
 
     const QString program = QFileInfo(QCoreApplication::arguments().constFirst()).fileName();
     QString error;
