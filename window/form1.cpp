@@ -9,6 +9,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QIcon>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
@@ -95,6 +96,16 @@ public:
     BusyCursor& operator=(const BusyCursor&) = delete;
 };
 
+// Every size the icon was drawn at, so that title bars, task bars and
+// switchers each pick a sharp one rather than scaling a single picture.
+QIcon WindowIcon()
+{
+    QIcon icon;
+    for (const int size : { 16, 22, 24, 32, 48, 64, 128, 256 })
+        icon.addFile(QStringLiteral(":/strevane/strevane-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
 } // namespace
 
 DesktopServices DesktopServices::Real()
@@ -130,7 +141,7 @@ void Form1::init()
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(kCaption);
-    setWindowIcon(QIcon(QStringLiteral(":/strevane/strevane-32.png")));
+    setWindowIcon(WindowIcon());
     // A fixed single border: a title with the window menu and the close box,
     // nothing to minimise, maximise or resize.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint

@@ -167,6 +167,12 @@ TEST_F(Form1Test, CaptionGetsTheVersionAndTheBorderHasOnlyTheCloseBox)
     EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
     EXPECT_FALSE(form.windowIcon().isNull());
     EXPECT_TRUE(form.windowIcon().availableSizes().contains(QSize(32, 32)));
+    // Every size the icon theme gets, each one a picture that loads.
+    for (const int size : { 16, 22, 24, 32, 48, 64, 128, 256 }) {
+        EXPECT_TRUE(form.windowIcon().availableSizes().contains(QSize(size, size))) << size;
+        EXPECT_EQ(form.windowIcon().pixmap(QSize(size, size), 1.0).size(), QSize(size, size))
+            << size;
+    }
 }
 
 TEST_F(Form1Test, OpensCentredOnTheScreen)

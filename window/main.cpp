@@ -1,19 +1,31 @@
-// Strevane: creates the application and its one window, and runs it until
-// the window is closed.
+// Strevane: reads the command line, creates the application and its one
+// window, opens the file given, and runs until the window is closed.
 #include <QApplication>
 
+#include "window/command_line.h"
 #include "window/form1.h"
 #include "window/version.h"
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
     // The application name alone also serves as its display name; setting a
     // display name as well would make X11 append it to the window's caption.
     QCoreApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
-    QCoreApplication::setApplicationVersion(QStringLiteral(STREVANE_VERSION_STRING));
+    QCoreApplication::setApplicationVersion(QStringLiteral(STREVANE_RELEASE_STRING));
+
+    const CommandLine commandLine = ReadCommandLine(argc, argv);
+    if (commandLine.exitCode)
+        return *commandLine.exitCode;
+    if (!CanShowWindows())
+        return 1;
+
+    QApplication app(argc, argv);
+    // Wayland ties the window to the desktop entry, and so to its icon, by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("strevane"));
 
     Form1 form;
     form.show();
+    if (!commandLine.file.isEmpty())
+        form.openFile(commandLine.file);
     return app.exec();
 }

@@ -147,6 +147,37 @@ TEST_F(EditorTest, NextDialogStartsInTheLastChosenFilesFolder)
     EXPECT_EQ(form.Dir, FromPath(folder.path()));
 }
 
+// The command line's file goes through openFile: no dialog is shown, and
+// everything else happens as if the dialog had chosen the file.
+TEST_F(EditorTest, OpenFileLoadsAsTheDialogDoes)
+{
+    fs::create_directory(folder / "other");
+    const fs::path good = folder.write("other/kyle.mpc", Fixture("kyle-crlf.mpc"));
+    form.openFile(FromPath(good));
+    EXPECT_TRUE(toolkit.opens.empty());
+    EXPECT_EQ(sliders(), kKyleLevels);
+    expectOneBox(QStringLiteral("bin: 34 value: 0.000000\r\n"), 0, QString());
+    EXPECT_TRUE(form.command2()->isEnabled());
+    EXPECT_EQ(form.currentFile(), FromPath(good));
+    EXPECT_EQ(form.Dir, FromPath(folder / "other"));
+
+    toolkit.boxes.clear();
+    const fs::path bad = folder.write("notes.txt", "not a character\n");
+    form.openFile(FromPath(bad));
+    expectOneBox(kInvalid, 16, kInvalidTitle);
+    EXPECT_EQ(sliders(), kKyleLevels);
+    EXPECT_EQ(form.currentFile(), FromPath(good));
+    EXPECT_EQ(form.Dir, FromPath(folder.path()));
+
+    // Save writes the file openFile loaded.
+    toolkit.boxes.clear();
+    setSliders({ 1, 2, 3, 4, 0, 1, 2, 3, 4, 0, 1, 2, 3, 4, 0 });
+    save();
+    EXPECT_TRUE(toolkit.boxes.empty());
+    EXPECT_EQ(
+        ReadBytes(good), SavedFile(kKyleHead, { 1, 2, 3, 4, 0, 1, 2, 3, 4, 0, 1, 2, 3, 4, 0 }));
+}
+
 TEST_F(EditorTest, RejectedFileLeavesSlidersSaveAndTargetAsTheyWere)
 {
     const struct {
@@ -326,25 +357,7 @@ TEST_F(EditorTest, CtrlOOpensAndCtrlSSavesOnlyWhenSaveMay)
     EXPECT_TRUE(WaitFor([&] { return ReadBytes(file) == SavedFile(kKyleHead, expected); }));
 }
 
-// A file named on the command line, or dropped on the window, goes the way
-// of a file chosen in the open dialog.
-TEST_F(EditorTest, AFileGivenToTheWindowOpensAsIfChosen)
-{
-    const fs::path file = folder.write("kyle.mpc", Fixture("kyle-lf.mpc"));
-    form.openFile(FromPath(file));
-    EXPECT_EQ(sliders(), kKyleLevels);
-    expectOneBox(QStringLiteral("bin: 34 value: 0.000000\r\n"), 0, QString());
-    EXPECT_EQ(form.currentFile(), FromPath(file));
-    EXPECT_EQ(form.Dir, FromPath(folder.path()));
-    EXPECT_TRUE(toolkit.opens.empty());
-
-    toolkit.boxes.clear();
-    form.openFile(FromPath(folder / "missing.mpc"));
-    expectOneBox(kInvalid, 16, kInvalidTitle);
-    EXPECT_EQ(form.currentFile(), FromPath(file));
-    EXPECT_TRUE(form.isVisible());
-}
-
+// A dropped file goes the way of a file chosen in the open dialog.
 TEST_F(EditorTest, ADroppedFileOpensAndAnythingElseIsRefused)
 {
     const fs::path file = folder.write("kyle.mpc", Fixture("kyle-lf.mpc"));

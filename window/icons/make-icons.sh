@@ -1,9 +1,11 @@
 #!/bin/sh
-# Renders the 32 x 32 icon in 256 colours (PNG and Windows .ico) from
-# strevane.svg. Run once after changing the picture and commit the results;
-# the build itself needs only the committed files. Needs ImageMagick and,
-# for its SVG reader, librsvg2-bin (rsvg-convert).
+# Renders strevane.svg to the PNG sizes the window and the desktop's icon
+# theme use, and the Windows .ico (16, 32 and 48 in 256 colours). Run once
+# after changing the picture and commit the results; the build itself needs
+# only the committed files. Needs librsvg2-bin (rsvg-convert) and ImageMagick.
 set -eu
 cd "$(dirname "$0")"
-convert -background none -density 96 strevane.svg -resize 32x32 -colors 256 PNG8:strevane-32.png
-convert strevane-32.png -colors 256 strevane.ico
+for size in 16 22 24 32 48 64 128 256; do
+    rsvg-convert --width "$size" --height "$size" --output "strevane-$size.png" strevane.svg
+done
+convert strevane-16.png strevane-32.png strevane-48.png -colors 256 strevane.ico
