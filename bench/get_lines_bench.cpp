@@ -2,9 +2,9 @@
 // file can cost: the same file opened, read whole into a buffer of its size
 // and closed, twice, the first buffer freed before the second read. A second
 // floor keeps both buffers alive, as a caller holding both texts would, and
-// so also pays for fresh pages. Each iteration runs the floors and then the
-// call in turn, so that a slower moment of the machine falls on all three;
-// the time reported is the call's, the ratios are counters.
+// so also pays for fresh pages. Each floor is timed in a loop of its own
+// just before the call's; the time reported is the call's, the floors and
+// the ratios are counters.
 //
 // Three files, made in a temporary folder at start: a 23-line character
 // file, of which line 7 is fetched; 32767 lines of 40 bytes, of which the
@@ -110,14 +110,26 @@ template <typename F> double SecondsOf(F&& f)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// The mean time of f over at least three runs and minSeconds.
+template <typename F> double MeanSeconds(F&& f, double minSeconds)
+{
+    double total = 0;
+    int runs = 0;
+    while (runs < 3 || total < minSeconds) {
+        total += SecondsOf(f);
+        ++runs;
+    }
+    return total / runs;
+}
+
 void GetLinesTextAgainstFloors(benchmark::State& state, const fs::path& file, const char* list)
 {
-    double freed = 0;
-    double both = 0;
+    // Each floor in a loop of its own: run in turn, the one that keeps both
+    // texts would leave the allocator's heap trimmed for the other.
+    const double freed = MeanSeconds([&] { FloorFreed(file); }, 0.3);
+    const double both = MeanSeconds([&] { FloorBoth(file); }, 0.3);
     double ours = 0;
     for (auto _ : state) {
-        freed += SecondsOf([&] { FloorFreed(file); });
-        both += SecondsOf([&] { FloorBoth(file); });
         const double one = SecondsOf([&] {
             std::string text = GetLines::GetLinesText(file, list);
             benchmark::DoNotOptimize(text);
@@ -125,9 +137,9 @@ void GetLinesTextAgainstFloors(benchmark::State& state, const fs::path& file, co
         ours += one;
         state.SetIterationTime(one);
     }
-    const auto n = static_cast<double>(state.iterations());
-    state.counters["floor_freed_us"] = 1e6 * freed / n;
-    state.counters["floor_both_us"] = 1e6 * both / n;
+    ours /= static_cast<double>(state.iterations());
+    state.counters["floor_freed_us"] = 1e6 * freed;
+    state.counters["floor_both_us"] = 1e6 * both;
     state.counters["x_floor_freed"] = ours / freed;
     state.counters["x_floor_both"] = ours / both;
 }
@@ -162,16 +174,15 @@ template <typename F> double ChildPeakMiB(F&& f)
 
 void BigFileLoadAgainstFloor(benchmark::State& state, const fs::path& file)
 {
-    double floor = 0;
+    const double floor = MeanSeconds([&] { FullLoadFloor(file); }, 0);
     double ours = 0;
     for (auto _ : state) {
-        floor += SecondsOf([&] { FullLoadFloor(file); });
         const double one = SecondsOf([&] { FullLoad(file); });
         ours += one;
         state.SetIterationTime(one);
     }
-    const auto n = static_cast<double>(state.iterations());
-    state.counters["floor_ms"] = 1e3 * floor / n;
+    ours /= static_cast<double>(state.iterations());
+    state.counters["floor_ms"] = 1e3 * floor;
     state.counters["x_floor"] = ours / floor;
     state.counters["idle_peak_MiB"] = ChildPeakMiB([] {});
     state.counters["floor_peak_MiB"] = ChildPeakMiB([&] { FullLoadFloor(file); });
