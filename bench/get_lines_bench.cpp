@@ -2,9 +2,10 @@
 // file can cost: the same file opened, read whole into a buffer of its size
 // and closed, twice, the first buffer freed before the second read. A second
 // floor keeps both buffers alive, as a caller holding both texts would, and
-// so also pays for fresh pages. Each floor is timed in a loop of its own
-// just before the call's; the time reported is the call's, the floors and
-// the ratios are counters.
+// so also pays for fresh pages. Each iteration runs the freed floor and then
+// the call, so that a slower moment of the machine falls on both; the other
+// floor is timed in a loop of its own first. The time reported is the
+// call's; the floors and the ratios are counters.
 //
 // Three files, made in a temporary folder at start: a 23-line character
 // file, of which line 7 is fetched; 32767 lines of 40 bytes, of which the
@@ -124,12 +125,13 @@ template <typename F> double MeanSeconds(F&& f, double minSeconds)
 
 void GetLinesTextAgainstFloors(benchmark::State& state, const fs::path& file, const char* list)
 {
-    // Each floor in a loop of its own: run in turn, the one that keeps both
-    // texts would leave the allocator's heap trimmed for the other.
-    const double freed = MeanSeconds([&] { FloorFreed(file); }, 0.3);
+    // The floor that keeps both texts runs in a loop of its own: run in
+    // turn, it would leave the allocator's heap trimmed for the others.
     const double both = MeanSeconds([&] { FloorBoth(file); }, 0.3);
+    double freed = 0;
     double ours = 0;
     for (auto _ : state) {
+        freed += SecondsOf([&] { FloorFreed(file); });
         const double one = SecondsOf([&] {
             std::string text = GetLines::GetLinesText(file, list);
             benchmark::DoNotOptimize(text);
@@ -137,7 +139,9 @@ void GetLinesTextAgainstFloors(benchmark::State& state, const fs::path& file, co
         ours += one;
         state.SetIterationTime(one);
     }
-    ours /= static_cast<double>(state.iterations());
+    const auto n = static_cast<double>(state.iterations());
+    freed /= n;
+    ours /= n;
     state.counters["floor_freed_us"] = 1e6 * freed;
     state.counters["floor_both_us"] = 1e6 * both;
     state.counters["x_floor_freed"] = ours / freed;
@@ -174,14 +178,19 @@ template <typename F> double ChildPeakMiB(F&& f)
 
 void BigFileLoadAgainstFloor(benchmark::State& state, const fs::path& file)
 {
-    const double floor = MeanSeconds([&] { FullLoadFloor(file); }, 0);
+    // Buffers this big are the allocator's fresh pages whatever ran before,
+    // so the floor runs in turn with the load.
+    double floor = 0;
     double ours = 0;
     for (auto _ : state) {
+        floor += SecondsOf([&] { FullLoadFloor(file); });
         const double one = SecondsOf([&] { FullLoad(file); });
         ours += one;
         state.SetIterationTime(one);
     }
-    ours /= static_cast<double>(state.iterations());
+    const auto n = static_cast<double>(state.iterations());
+    floor /= n;
+    ours /= n;
     state.counters["floor_ms"] = 1e3 * floor;
     state.counters["x_floor"] = ours / floor;
     state.counters["idle_peak_MiB"] = ChildPeakMiB([] {});
@@ -214,7 +223,7 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("big/LoadLevels", BigFileLoadAgainstFloor, big)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
-        ->MinTime(2.0);
+        ->MinTime(1.0);
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -6,10 +6,7 @@
 #include <numeric>
 #include <stdexcept>
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#endif
-
+#include "linesel/line_feeds.h"
 #include "runtime/error.h"
 #include "runtime/integer.h"
 #include "runtime/regular_file.h"
@@ -22,43 +19,6 @@ namespace {
 // and the scan.
 constexpr std::size_t kBlockSize = 64 * 1024;
 constexpr std::size_t kSkipPiece = 4 * 1024;
-
-// The LFs in data[0, size). Besides the copy from the disk cache this scan
-// is the cost of a pass, so it takes 64 bytes a step where it can, in four
-// independent lanes.
-std::size_t CountLineFeeds(const char* data, std::size_t size)
-{
-    std::size_t count = 0;
-    std::size_t i = 0;
-#if defined(__SSE2__) || defined(_M_X64)
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i zero = _mm_setzero_si128();
-    const auto matches = [&](std::size_t at) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
-        return _mm_cmpeq_epi8(bytes, lf); // -1 in each byte that is an LF
-    };
-    while (size - i >= 64) {
-        // 8-bit counters, summed before any of them can wrap.
-        const std::size_t steps = std::min<std::size_t>((size - i) / 64, 255);
-        __m128i a = zero;
-        __m128i b = zero;
-        __m128i c = zero;
-        __m128i d = zero;
-        for (std::size_t step = 0; step < steps; ++step, i += 64) {
-            a = _mm_sub_epi8(a, matches(i));
-            b = _mm_sub_epi8(b, matches(i + 16));
-            c = _mm_sub_epi8(c, matches(i + 32));
-            d = _mm_sub_epi8(d, matches(i + 48));
-        }
-        const __m128i sums
-            = _mm_add_epi64(_mm_add_epi64(_mm_sad_epu8(a, zero), _mm_sad_epu8(b, zero)),
-                _mm_add_epi64(_mm_sad_epu8(c, zero), _mm_sad_epu8(d, zero)));
-        count += static_cast<std::size_t>(_mm_cvtsi128_si32(sums))
-            + static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
-    }
-#endif
-    return count + static_cast<std::size_t>(std::count(data + i, data + size, '\n'));
-}
 
 // The counting pass: lines are LFs, plus one for a last line without its LF.
 std::int16_t CountLines(const std::filesystem::path& file, char* block)
