@@ -83,6 +83,16 @@ __attribute__((target("avx2"))) std::size_t CountAvx2(
 }
 #endif
 
+// data[i, size) with the steps every processor of its kind has.
+std::size_t CountRest(const char* data, std::size_t size, std::size_t i)
+{
+    std::size_t count = 0;
+#ifdef STREVANE_SSE2
+    count += CountSse2(data, size, i);
+#endif
+    return count + static_cast<std::size_t>(std::count(data + i, data + size, '\n'));
+}
+
 } // namespace
 
 std::size_t CountLineFeeds(const char* data, std::size_t size)
@@ -93,10 +103,12 @@ std::size_t CountLineFeeds(const char* data, std::size_t size)
     if (__builtin_cpu_supports("avx2"))
         count += CountAvx2(data, size, i);
 #endif
-#ifdef STREVANE_SSE2
-    count += CountSse2(data, size, i);
-#endif
-    return count + static_cast<std::size_t>(std::count(data + i, data + size, '\n'));
+    return count + CountRest(data, size, i);
+}
+
+std::size_t CountLineFeedsBaseline(const char* data, std::size_t size)
+{
+    return CountRest(data, size, 0);
 }
 
 } // namespace GetLines

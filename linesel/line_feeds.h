@@ -10,4 +10,8 @@ namespace GetLines {
 // The LFs in data[0, size).
 std::size_t CountLineFeeds(const char* data, std::size_t size);
 
+// The same without the steps that only some processors have, so that a test
+// proves them on any machine.
+std::size_t CountLineFeedsBaseline(const char* data, std::size_t size);
+
 } // namespace GetLines
