@@ -1,29 +1,44 @@
 // Times GetLinesText against its floor, the least that its two passes over a
-// file can cost: the same file opened, read whole into a std::string and
-// closed, twice. Two files: a 23-line character file, of which line 7 is
-// fetched as a load does, and a file of 32767 lines of 40 bytes, of which
-// the last line is fetched. The files are made in a temporary folder at
-// start; the ratios (GetLinesText time / floor time) are printed at the end.
+// file can cost: the same file opened, read whole into a buffer of its size
+// and closed, twice, the first buffer freed before the second read. A second
+// floor keeps both buffers alive, as a caller holding both texts would, and
+// so also pays for fresh pages. Each iteration runs the freed floor and then
+// the call, so that a slower moment of the machine falls on both; the other
+// floor is timed in a loop of its own first. The time reported is the
+// call's; the floors and the ratios are counters.
+//
+// Three files, made in a temporary folder at start: a 23-line character
+// file, of which line 7 is fetched; 32767 lines of 40 bytes, of which the
+// last is fetched; and a 200 MB file whose head is a character file and
+// whose last line is all the rest, loaded in full (17 fetches) as Open MPC
+// File does, against 17 times the freed floor. For that one the peak memory
+// of a load and of its floor is measured too, each in a child process.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
-#include <map>
 #include <string>
+#include <variant>
 
 #include <benchmark/benchmark.h>
 
+#include "charfile/load.h"
 #include "linesel/get_lines.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
 
+// The layout a save writes: CR LF after lines 0, 1, 2, 4 and 22, LF alone
+// after the others.
 std::string CharacterFileText()
 {
-    // The layout a save writes: CR LF after lines 0, 1, 2, 4 and 22, LF
-    // alone after the others.
     std::string text
         = "version 1\r\nname Tester\r\nmodel default\r\nskin 2\nclass 1\r\n\nforcepowers:\n";
     for (int bin = 20; bin <= 34; ++bin)
@@ -43,6 +58,21 @@ std::string LargeFileText()
     return text;
 }
 
+constexpr std::size_t kBigFileSize = 200 * 1000 * 1000;
+
+void WriteBigFile(const fs::path& file)
+{
+    std::ofstream out(file, std::ios::binary);
+    const std::string head = CharacterFileText();
+    out << head;
+    const std::string chunk(1 << 20, 'x');
+    for (std::size_t left = kBigFileSize - head.size(); left > 0;) {
+        const std::size_t n = std::min(left, chunk.size());
+        out.write(chunk.data(), static_cast<std::streamsize>(n));
+        left -= n;
+    }
+}
+
 std::string ReadWhole(const fs::path& file)
 {
     std::FILE* f = std::fopen(file.c_str(), "rb");
@@ -57,44 +87,117 @@ std::string ReadWhole(const fs::path& file)
     return text;
 }
 
-void Floor(benchmark::State& state, const fs::path& file)
+// Two reads, the first text freed before the second read.
+void FloorFreed(const fs::path& file)
 {
-    for (auto _ : state) {
-        std::string first = ReadWhole(file);
-        benchmark::DoNotOptimize(first);
-        std::string second = ReadWhole(file);
-        benchmark::DoNotOptimize(second);
-    }
-}
-
-void TimeGetLinesText(benchmark::State& state, const fs::path& file, const char* list)
-{
-    for (auto _ : state) {
-        std::string text = GetLines::GetLinesText(file, list);
+    for (int pass = 0; pass < 2; ++pass) {
+        std::string text = ReadWhole(file);
         benchmark::DoNotOptimize(text);
     }
 }
 
-// The console output as usual, and each benchmark's best real time kept for
-// the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred)
-                continue;
-            const double t
-                = run.GetAdjustedRealTime() * benchmark::GetTimeUnitMultiplier(run.time_unit);
-            auto [it, added] = best.try_emplace(run.run_name.function_name, t);
-            if (!added && t < it->second)
-                it->second = t;
-        }
-    }
+// Two reads, both texts alive at the end.
+void FloorBoth(const fs::path& file)
+{
+    std::string first = ReadWhole(file);
+    benchmark::DoNotOptimize(first);
+    std::string second = ReadWhole(file);
+    benchmark::DoNotOptimize(second);
+}
 
-    std::map<std::string, double> best;
-};
+template <typename F> double SecondsOf(F&& f)
+{
+    const auto start = Clock::now();
+    f();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The mean time of f over at least three runs and minSeconds.
+template <typename F> double MeanSeconds(F&& f, double minSeconds)
+{
+    double total = 0;
+    int runs = 0;
+    while (runs < 3 || total < minSeconds) {
+        total += SecondsOf(f);
+        ++runs;
+    }
+    return total / runs;
+}
+
+void GetLinesTextAgainstFloors(benchmark::State& state, const fs::path& file, const char* list)
+{
+    // The floor that keeps both texts runs in a loop of its own: run in
+    // turn, it would leave the allocator's heap trimmed for the others.
+    const double both = MeanSeconds([&] { FloorBoth(file); }, 0.3);
+    double freed = 0;
+    double ours = 0;
+    for (auto _ : state) {
+        freed += SecondsOf([&] { FloorFreed(file); });
+        const double one = SecondsOf([&] {
+            std::string text = GetLines::GetLinesText(file, list);
+            benchmark::DoNotOptimize(text);
+        });
+        ours += one;
+        state.SetIterationTime(one);
+    }
+    const auto n = static_cast<double>(state.iterations());
+    freed /= n;
+    ours /= n;
+    state.counters["floor_freed_us"] = 1e6 * freed;
+    state.counters["floor_both_us"] = 1e6 * both;
+    state.counters["x_floor_freed"] = ours / freed;
+    state.counters["x_floor_both"] = ours / both;
+}
+
+void FullLoad(const fs::path& file)
+{
+    if (!std::holds_alternative<CharFile::Loaded>(CharFile::LoadLevels(file)))
+        std::abort();
+}
+
+void FullLoadFloor(const fs::path& file)
+{
+    for (int fetch = 0; fetch < 17; ++fetch)
+        FloorFreed(file);
+}
+
+// The peak resident memory, in MiB, of a child process that runs f once.
+template <typename F> double ChildPeakMiB(F&& f)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        f();
+        _exit(0);
+    }
+    int status = 0;
+    rusage usage {};
+    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status)
+        || WEXITSTATUS(status) != 0)
+        return -1;
+    return static_cast<double>(usage.ru_maxrss) / 1024.0; // ru_maxrss is in KiB
+}
+
+void BigFileLoadAgainstFloor(benchmark::State& state, const fs::path& file)
+{
+    // Buffers this big are the allocator's fresh pages whatever ran before,
+    // so the floor runs in turn with the load.
+    double floor = 0;
+    double ours = 0;
+    for (auto _ : state) {
+        floor += SecondsOf([&] { FullLoadFloor(file); });
+        const double one = SecondsOf([&] { FullLoad(file); });
+        ours += one;
+        state.SetIterationTime(one);
+    }
+    const auto n = static_cast<double>(state.iterations());
+    floor /= n;
+    ours /= n;
+    state.counters["floor_ms"] = 1e3 * floor;
+    state.counters["x_floor"] = ours / floor;
+    state.counters["idle_peak_MiB"] = ChildPeakMiB([] {});
+    state.counters["floor_peak_MiB"] = ChildPeakMiB([&] { FullLoadFloor(file); });
+    state.counters["peak_MiB"] = ChildPeakMiB([&] { FullLoad(file); });
+}
 
 } // namespace
 
@@ -106,26 +209,26 @@ int main(int argc, char** argv)
     const fs::path folder = name;
     const fs::path character = folder / "character.mpc";
     const fs::path large = folder / "large.txt";
+    const fs::path big = folder / "big.mpc";
     std::ofstream(character, std::ios::binary) << CharacterFileText();
     std::ofstream(large, std::ios::binary) << LargeFileText();
+    WriteBigFile(big);
 
-    benchmark::RegisterBenchmark("character/floor", Floor, character);
-    benchmark::RegisterBenchmark("character/GetLinesText", TimeGetLinesText, character, "7");
-    benchmark::RegisterBenchmark("large/floor", Floor, large);
-    benchmark::RegisterBenchmark("large/GetLinesText", TimeGetLinesText, large, "32766");
+    benchmark::RegisterBenchmark(
+        "character/GetLinesText", GetLinesTextAgainstFloors, character, "7")
+        ->UseManualTime()
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("large/GetLinesText", GetLinesTextAgainstFloors, large, "32766")
+        ->UseManualTime()
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("big/LoadLevels", BigFileLoadAgainstFloor, big)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(1.0);
 
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-
-    for (const char* file : { "character", "large" }) {
-        const auto floor = reporter.best.find(std::string(file) + "/floor");
-        const auto ours = reporter.best.find(std::string(file) + "/GetLinesText");
-        if (floor != reporter.best.end() && ours != reporter.best.end())
-            std::cout << file << ": GetLinesText / floor = " << ours->second / floor->second
-                      << "\n";
-    }
     fs::remove_all(folder);
     return 0;
 }

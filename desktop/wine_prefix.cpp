@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 
 #include <QDir>
 #include <QRegularExpression>
 
+#include "desktop/text_lines.h"
+#include "runtime/error.h"
 #include "runtime/text.h"
 
 namespace fs = std::filesystem;
@@ -25,24 +26,28 @@ fs::path HomeFolder()
 std::vector<fs::path> SteamLibraries(const fs::path& steam)
 {
     std::vector<fs::path> libraries { steam };
-    std::ifstream in(steam / "steamapps" / "libraryfolders.vdf");
-    std::string line;
-    while (std::getline(in, line)) {
-        const auto key = line.find("\"path\"");
-        if (key == std::string::npos)
-            continue;
-        const auto open = line.find('"', key + 6);
-        if (open == std::string::npos)
-            continue;
-        std::string path;
-        std::size_t i = open + 1;
-        for (; i < line.size() && line[i] != '"'; ++i) {
-            if (line[i] == '\\' && i + 1 < line.size())
-                ++i;
-            path.push_back(line[i]);
+    try {
+        TextLines in(steam / "steamapps" / "libraryfolders.vdf");
+        std::string line;
+        while (in.next(line)) {
+            const auto key = line.find("\"path\"");
+            if (key == std::string::npos)
+                continue;
+            const auto open = line.find('"', key + 6);
+            if (open == std::string::npos)
+                continue;
+            std::string path;
+            std::size_t i = open + 1;
+            for (; i < line.size() && line[i] != '"'; ++i) {
+                if (line[i] == '\\' && i + 1 < line.size())
+                    ++i;
+                path.push_back(line[i]);
+            }
+            if (i < line.size() && !path.empty())
+                libraries.emplace_back(path);
         }
-        if (i < line.size() && !path.empty())
-            libraries.emplace_back(path);
+    } catch (const RuntimeError&) {
+        // No list, or one that cannot be read in full: the libraries so far.
     }
     return libraries;
 }

@@ -1,16 +1,20 @@
 #include "desktop/wine_registry.h"
 
-#include <fstream>
 #include <string_view>
+
+#include "desktop/text_lines.h"
+#include "runtime/error.h"
 
 namespace WineRegistry {
 namespace {
 
-// Lines of the file without their line end, with room to put one back.
+// Lines of the file without their line end, with room to put one back. A
+// file that cannot be read in full is a RuntimeError (see TextLines), which
+// makes it hold no keys.
 class LineReader {
 public:
     explicit LineReader(const std::filesystem::path& path)
-        : m_in(path, std::ios::binary)
+        : m_lines(path)
     {
     }
 
@@ -21,7 +25,7 @@ public:
             m_pending.reset();
             return true;
         }
-        if (!std::getline(m_in, line))
+        if (!m_lines.next(line))
             return false;
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
@@ -31,7 +35,7 @@ public:
     void putBack(std::string line) { m_pending = std::move(line); }
 
 private:
-    std::ifstream m_in;
+    TextLines m_lines;
     std::optional<std::string> m_pending;
 };
 
@@ -344,16 +348,22 @@ QString TextFromUtf16Le(std::string_view bytes)
 File::File(std::filesystem::path path)
     : m_path(std::move(path))
 {
-    LineReader reader(m_path);
-    std::string line;
-    if (!reader.next(line) || line != "WINE REGISTRY Version 2")
-        return;
-    m_valid = true;
-    while (reader.next(line) && (line.empty() || line[0] != '[')) {
-        if (line == "#arch=win64")
-            m_arch = Arch::Win64;
-        else if (line == "#arch=win32")
-            m_arch = Arch::Win32;
+    try {
+        LineReader reader(m_path);
+        std::string line;
+        if (!reader.next(line) || line != "WINE REGISTRY Version 2")
+            return;
+        Arch arch = Arch::Unknown;
+        while (reader.next(line) && (line.empty() || line[0] != '[')) {
+            if (line == "#arch=win64")
+                arch = Arch::Win64;
+            else if (line == "#arch=win32")
+                arch = Arch::Win32;
+        }
+        m_valid = true;
+        m_arch = arch;
+    } catch (const RuntimeError&) {
+        // Not a regular file, too big, or failing to read: no keys.
     }
 }
 
@@ -361,6 +371,16 @@ std::optional<std::vector<Value>> File::readKey(const QString& keyPath) const
 {
     if (!m_valid)
         return std::nullopt;
+    try {
+        return findKey(keyPath);
+    } catch (const RuntimeError&) {
+        // The file has changed into one that cannot be read.
+        return std::nullopt;
+    }
+}
+
+std::optional<std::vector<Value>> File::findKey(const QString& keyPath) const
+{
     QString wanted = keyPath;
     // A few hops through link keys; a loop of links ends as a missing key.
     for (int hop = 0; hop < 8; ++hop) {

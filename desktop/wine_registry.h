@@ -6,7 +6,9 @@
 //
 // Only the wanted key is parsed: the file is scanned line by line and its
 // other sections are skipped. A file that cannot be read or lacks the header
-// holds no keys; a value line that does not parse is skipped, as Wine skips it.
+// holds no keys; so does anything but a regular file (a FIFO, a device), a
+// file over 256 MB, or one with a line over 1 MB (see TextLines). A value
+// line that does not parse is skipped, as Wine skips it.
 #pragma once
 
 #include <cstdint>
@@ -49,6 +51,9 @@ public:
     std::optional<std::vector<Value>> readKey(const QString& keyPath) const;
 
 private:
+    // readKey's search; a file that cannot be read is a RuntimeError.
+    std::optional<std::vector<Value>> findKey(const QString& keyPath) const;
+
     std::filesystem::path m_path;
     bool m_valid = false;
     Arch m_arch = Arch::Unknown;

@@ -1,6 +1,7 @@
 #include "linesel/get_lines.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "linesel/line_table.h"
 #include "runtime/error.h"
@@ -26,6 +27,35 @@ void forEachEntry(std::string_view list, OnRange onRange, OnSingle onSingle)
             return;
         list.remove_prefix(comma + 1);
     }
+}
+
+// The line table of a file with the lines of a list kept, and the list's
+// numbers, each within the table.
+struct Picked {
+    LineTable table;
+    std::vector<std::int16_t> numbers;
+};
+
+// Failures come in a fixed order: the file's, then the list's own, then a
+// number outside the table. The numbers are worked out before the file is
+// read so that only their lines are kept, and a failure of the list waits.
+Picked ReadPicked(const std::filesystem::path& file, std::string_view list)
+{
+    std::vector<std::int16_t> numbers;
+    std::exception_ptr listFailure;
+    try {
+        numbers = LineListNumbers(list);
+    } catch (const RuntimeError&) {
+        listFailure = std::current_exception();
+    }
+    LineTable table = ReadLineTable(file, numbers);
+    if (listFailure)
+        std::rethrow_exception(listFailure);
+    for (const std::int16_t n : numbers) {
+        if (n < 0 || n > table.count())
+            throw RuntimeError(Err::SubscriptOutOfRange);
+    }
+    return { std::move(table), std::move(numbers) };
 }
 
 } // namespace
@@ -72,38 +102,33 @@ std::vector<std::int16_t> LineListNumbers(std::string_view list)
 
 std::vector<std::string> PickLines(const std::filesystem::path& file, std::string_view list)
 {
-    const LineTable table = ReadLineTable(file);
-    std::vector<std::string> picked(static_cast<std::size_t>(LineListSize(list)) + 1);
-    // Both calls succeeded on the same list, so numbers has one entry less
-    // than picked.
-    const std::vector<std::int16_t> numbers = LineListNumbers(list);
-    for (std::size_t k = 0; k < numbers.size(); ++k)
-        picked[k] = table.line(numbers[k]);
-    return picked;
+    const Picked picked = ReadPicked(file, list);
+    std::vector<std::string> lines(picked.numbers.size() + 1);
+    for (std::size_t k = 0; k < picked.numbers.size(); ++k)
+        lines[k] = picked.table.line(picked.numbers[k]);
+    return lines;
 }
 
 std::string GetLinesText(const std::filesystem::path& file, std::string_view list)
 {
     static_cast<void>(LineListSize(list));
-    const std::vector<std::string> picked = PickLines(file, list);
+    const Picked picked = ReadPicked(file, list);
     // The join walks the picked list with a 16-bit index, which ends one past
     // the last entry: a list of 32767 numbers takes it past 32767.
-    static_cast<void>(CheckedInt16(static_cast<std::int64_t>(picked.size())));
+    static_cast<void>(CheckedInt16(static_cast<std::int64_t>(picked.numbers.size()) + 1));
 
-    const auto first = std::find_if(
-        picked.begin(), picked.end(), [](const std::string& line) { return !line.empty(); });
-    if (first == picked.end())
-        return {};
-    std::size_t size = first->size();
-    for (auto it = first + 1; it != picked.end(); ++it)
-        size += 2 + it->size();
+    const auto line = [&](std::int16_t n) { return picked.table.line(n); };
+    const auto first = std::find_if(picked.numbers.begin(), picked.numbers.end(),
+        [&](std::int16_t n) { return !line(n).empty(); });
+    std::size_t size = 0;
+    for (auto it = first; it != picked.numbers.end(); ++it)
+        size += line(*it).size() + 2;
 
     std::string text;
     text.reserve(size);
-    text += *first;
-    for (auto it = first + 1; it != picked.end(); ++it) {
+    for (auto it = first; it != picked.numbers.end(); ++it) {
+        text += line(*it);
         text += "\r\n";
-        text += *it;
     }
     return text;
 }

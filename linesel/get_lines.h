@@ -31,8 +31,9 @@ std::vector<std::int16_t> LineListNumbers(std::string_view list);
 // Entry k is the line of the k-th number of the list; the list has one entry
 // more than LineListSize(list), the last one empty. A line number equal to
 // the file's line count picks an empty line; below 0 or beyond it: error 9.
-// The file is read twice before the list is looked at, so a file failure
-// (ReadLineTable's) comes before any failure of the list.
+// Failures come in this order: the file's (ReadLineTable's; it is read
+// twice), the list's own, numbers beyond the file. Only the picked lines are
+// kept in memory.
 std::vector<std::string> PickLines(const std::filesystem::path& file, std::string_view list);
 
 // The picked lines from the first non-empty one on, each followed by CR LF;

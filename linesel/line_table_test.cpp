@@ -1,6 +1,8 @@
 #include "linesel/line_table.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -47,10 +49,45 @@ TEST(LineTable, SplitsAtLfAcrossReadBlocks)
     };
     TempFolder folder;
     for (const auto& c : cases) {
-        const LineTable table = ReadLineTable(folder.write(c.name, c.bytes));
+        const auto file = folder.write(c.name, c.bytes);
+        const LineTable table = ReadLineTable(file);
         EXPECT_EQ(table.count(), static_cast<std::int16_t>(c.entries.size() - 1)) << c.name;
         EXPECT_EQ(Entries(table), c.entries) << c.name;
+        // Kept alone, each line reads the same.
+        for (std::size_t k = 0; k < c.entries.size(); ++k) {
+            const std::int16_t n[] = { static_cast<std::int16_t>(k) };
+            EXPECT_EQ(ReadLineTable(file, n).line(n[0]), c.entries[k]) << c.name << " line " << k;
+        }
     }
+}
+
+TEST(LineTable, KeepsOnlyTheLinesAskedFor)
+{
+    // Short lines over several read blocks, and lines that cross them.
+    std::string bytes = NumberedLines(30000, "\n", "\n");
+    bytes += std::string(70000, 'y') + "\r\n" + std::string(3, 'z');
+    TempFolder folder;
+    const auto file = folder.write("lines", bytes);
+    const LineTable all = ReadLineTable(file);
+    ASSERT_EQ(all.count(), 30002);
+
+    const std::vector<std::vector<std::int16_t>> lists = {
+        { 0 }, { 30001 }, { 30002 }, { 29999, 30000, 30001 }, { 7, 7, 3 }, // any order, repeats
+        { 1000, 6553, 6554, 20000 },
+        { -1, 5, 30003, 32767 }, // numbers outside the table are ignored
+    };
+    for (const auto& list : lists) {
+        const LineTable kept = ReadLineTable(file, list);
+        EXPECT_EQ(kept.count(), all.count());
+        for (const std::int16_t n : list) {
+            if (n >= 0 && n <= all.count()) {
+                EXPECT_EQ(kept.line(n), all.line(n)) << "line " << n;
+            }
+        }
+        EXPECT_EQ(ErrorOf([&] { kept.line(30003); }), Err::SubscriptOutOfRange);
+    }
+    const std::int16_t one[] = { 5 };
+    EXPECT_THROW(ReadLineTable(file, one).line(6), std::logic_error) << "a line not kept";
 }
 
 TEST(LineTable, IndexOutsideTheTableFails)
@@ -103,6 +140,24 @@ TEST(LineTable, FileChangedBetweenThePasses)
         EXPECT_EQ(passes, 1) << c.name;
         if (c.error == 0) {
             EXPECT_EQ(entries, c.entries) << c.name;
+        }
+
+        // Keeping only the first and last entries changes nothing.
+        folder.write(c.name, c.before);
+        std::vector<std::int16_t> ends;
+        std::string first;
+        std::string last;
+        EXPECT_EQ(ErrorOf([&] {
+            ends = { 0, static_cast<std::int16_t>(std::max<std::size_t>(c.entries.size(), 1) - 1) };
+            const LineTable table = ReadLineTable(file, ends, change);
+            first = table.line(0);
+            last = table.line(table.count());
+        }),
+            c.error)
+            << c.name << ", first and last kept";
+        if (c.error == 0) {
+            EXPECT_EQ(first, c.entries.front()) << c.name;
+            EXPECT_EQ(last, c.entries.back()) << c.name;
         }
     }
 }

@@ -1,0 +1,162 @@
+// The lookup of the game at start-up over registry files that are not
+// regular files (a FIFO, a socket, a link to a device), too big, or holding
+// a runaway line: each counts as no game found in its prefix, at once.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "desktop/game_folder.h"
+#include "desktop/test_env.h"
+#include "desktop/text_lines.h"
+#include "desktop/wine_prefix.h"
+#include "runtime/test_special_files.h"
+#include "runtime/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kFound = "C:\\Games\\Jedi Knight";
+
+// An empty home, so that the machine's own ~/.wine and Steam stay out.
+class SpecialRegistryTest : public ::testing::Test {
+protected:
+    // The install path that the lookup finds, and that it finds it at once.
+    std::string promptInstallPath()
+    {
+        const auto start = std::chrono::steady_clock::now();
+        std::string path = InstallPath();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+        return path;
+    }
+
+    TempFolder home;
+    ScopedEnv homeEnv { "HOME", home.path() };
+    ScopedEnv prefixEnv { "WINEPREFIX", nullptr };
+    // A registry file that blocks or never ends fails the test, not the run.
+    Deadline deadline { 60 };
+};
+
+// The game's key in a 32-bit prefix, followed by another section so that
+// reading the key stops before whatever comes after the text.
+std::string RegistryText()
+{
+    return ReadBytes(TestData("main-win32") / "system.reg")
+        + "\n[Software\\\\Strevane\\\\After] 1797935677\n#time=1dd92000b342f2a\n";
+}
+
+} // namespace
+
+TEST_F(SpecialRegistryTest, RegistryThatIsNoRegularFileHoldsNoGame)
+{
+    TempFolder files;
+    MakeFifo(files / "fifo");
+    const BoundSocket socket(files / "socket");
+    const fs::path sparse = files.write("sparse.reg", RegistryText());
+    fs::resize_file(sparse, TextLines::kMaxFileSize + 1);
+
+    const struct {
+        const char* what;
+        fs::path target;
+    } cases[] = {
+        { "a FIFO", files / "fifo" },
+        { "a socket", files / "socket" },
+        { "/dev/zero", "/dev/zero" },
+        { "/dev/null", "/dev/null" },
+        { "a file over 256 MiB", sparse },
+    };
+    for (const auto& c : cases) {
+        TempFolder prefix;
+        fs::create_symlink(c.target, prefix / "system.reg");
+        ScopedEnv named("WINEPREFIX", prefix.path());
+        EXPECT_EQ(promptInstallPath(), "") << c.what;
+    }
+    ScopedEnv named("WINEPREFIX", files.path());
+    fs::rename(files / "fifo", files / "system.reg");
+    EXPECT_EQ(promptInstallPath(), "") << "a FIFO itself";
+}
+
+TEST_F(SpecialRegistryTest, BoundsAreOnTheFileAndEachLine)
+{
+    const std::string text = RegistryText();
+    const std::size_t header = text.find('[');
+    const auto withLine = [&](std::size_t size) {
+        return text.substr(0, header) + ";" + std::string(size - 1, 'x') + "\n"
+            + text.substr(header);
+    };
+    const struct {
+        const char* what;
+        std::function<void(const fs::path&)> write;
+        std::string expected;
+    } cases[] = {
+        { "256 MiB",
+            [&](const fs::path& file) {
+                WriteBytes(file, text);
+                fs::resize_file(file, TextLines::kMaxFileSize);
+            },
+            kFound },
+        { "a byte more",
+            [&](const fs::path& file) {
+                WriteBytes(file, text);
+                fs::resize_file(file, TextLines::kMaxFileSize + 1);
+            },
+            "" },
+        { "a line of 1 MiB", [&](const fs::path& file) { WriteBytes(file, withLine(1 << 20)); },
+            kFound },
+        { "a line a byte longer",
+            [&](const fs::path& file) { WriteBytes(file, withLine((1 << 20) + 1)); }, "" },
+    };
+    TempFolder prefix;
+    ScopedEnv named("WINEPREFIX", prefix.path());
+    for (const auto& c : cases) {
+        c.write(prefix / "system.reg");
+        EXPECT_EQ(promptInstallPath(), c.expected) << c.what;
+    }
+}
+
+TEST_F(SpecialRegistryTest, FifoWithAWriterIsNotRead)
+{
+    TempFolder prefix;
+    const fs::path fifo = prefix / "system.reg";
+    MakeFifo(fifo);
+    // Read-write, so that opening it does not wait for a reader.
+    const int fd = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    const std::string head = "WINE REGISTRY Version 2\n";
+    ASSERT_EQ(write(fd, head.data(), head.size()), static_cast<ssize_t>(head.size()));
+
+    ScopedEnv named("WINEPREFIX", prefix.path());
+    EXPECT_EQ(promptInstallPath(), "");
+
+    std::string left(64, '\0');
+    const ssize_t got = read(fd, left.data(), left.size());
+    close(fd);
+    ASSERT_GE(got, 0);
+    left.resize(static_cast<std::size_t>(got));
+    EXPECT_EQ(left, head) << "nothing read from the FIFO";
+}
+
+TEST_F(SpecialRegistryTest, NextPrefixIsTriedAfterOneWithoutARegularRegistry)
+{
+    TempFolder named;
+    MakeFifo(named / "system.reg");
+    ScopedEnv prefix("WINEPREFIX", named.path());
+    MakePrefix(home.path() / ".wine", "main-win32");
+    EXPECT_EQ(promptInstallPath(), kFound);
+    EXPECT_EQ(Desktop::FindGame().winePrefix, home.path() / ".wine");
+}
+
+TEST_F(SpecialRegistryTest, SteamLibraryListThatIsAFifoLeavesTheSteamFolder)
+{
+    const fs::path steam = home.path() / ".steam/steam";
+    MakePrefix(steam / "steamapps/compatdata/6020/pfx", "main-win32");
+    MakeFifo(steam / "steamapps/libraryfolders.vdf");
+    EXPECT_EQ(promptInstallPath(), kFound);
+    EXPECT_EQ(Desktop::FindGame().winePrefix, steam / "steamapps/compatdata/6020/pfx");
+}

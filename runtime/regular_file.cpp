@@ -1,0 +1,127 @@
+#include "runtime/regular_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+#include "runtime/system_error.h"
+
+namespace {
+
+#ifdef _WIN32
+using Stat = struct _stat64;
+int StatPath(const std::filesystem::path& path, Stat& st)
+{
+    return _wstat64(path.c_str(), &st);
+}
+int StatOpen(int fd, Stat& st)
+{
+    return _fstat64(fd, &st);
+}
+int OpenForReading(const std::filesystem::path& path)
+{
+    return _wopen(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+}
+void Close(int fd)
+{
+    _close(fd);
+}
+bool IsRegular(const Stat& st)
+{
+    return (st.st_mode & _S_IFMT) == _S_IFREG;
+}
+#else
+using Stat = struct stat;
+int StatPath(const std::filesystem::path& path, Stat& st)
+{
+    return ::stat(path.c_str(), &st);
+}
+int StatOpen(int fd, Stat& st)
+{
+    return ::fstat(fd, &st);
+}
+// O_NONBLOCK so that a FIFO without a writer opens at once instead of
+// waiting for ever; O_NOCTTY so that a terminal never becomes ours.
+int OpenForReading(const std::filesystem::path& path)
+{
+    return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+}
+void Close(int fd)
+{
+    ::close(fd);
+}
+bool IsRegular(const Stat& st)
+{
+    return S_ISREG(st.st_mode);
+}
+#endif
+
+} // namespace
+
+RegularFile::RegularFile(const std::filesystem::path& path)
+    : m_path(path)
+{
+    // A look first, so that a device is not even opened: opening some has
+    // effects of its own. A failed look is left to the open to report.
+    Stat st {};
+    if (StatPath(path, st) == 0 && !IsRegular(st))
+        throw NotRegularFileError();
+
+    errno = 0;
+    m_fd = OpenForReading(path);
+    if (m_fd < 0)
+        throw SystemError(errno, path);
+    // The path may name something else by now; the open file decides.
+    const bool looked = StatOpen(m_fd, st) == 0;
+    if (!looked || !IsRegular(st)) {
+        const int err = looked ? 0 : errno;
+        Close(m_fd);
+        if (!looked)
+            throw SystemError(err, path);
+        throw NotRegularFileError();
+    }
+#ifndef _WIN32
+    // Reads of the file may block again, as reads of a file do.
+    if (::fcntl(m_fd, F_SETFL, 0) != 0) {
+        const int err = errno;
+        Close(m_fd);
+        throw SystemError(err, path);
+    }
+#endif
+    m_size = static_cast<std::uint64_t>(st.st_size);
+}
+
+RegularFile::~RegularFile()
+{
+    Close(m_fd);
+}
+
+std::size_t RegularFile::read(char* data, std::size_t size)
+{
+    std::size_t got = 0;
+    while (got < size) {
+#ifdef _WIN32
+        const auto chunk = static_cast<unsigned>(std::min<std::size_t>(size - got, INT_MAX));
+        const int n = _read(m_fd, data + got, chunk);
+#else
+        const ssize_t n = ::read(m_fd, data + got, size - got);
+#endif
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw SystemError(errno, m_path);
+        }
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    return got;
+}

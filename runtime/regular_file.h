@@ -1,0 +1,47 @@
+// Reading a file that must be a regular file. Whatever a user or a registry
+// path names may be a FIFO, a socket or a device, also through a symbolic
+// link: opening a FIFO blocks until a writer comes, and a device such as
+// /dev/zero never ends. Those are refused before anything is read.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+
+#include "runtime/error.h"
+
+// Error 75 (Path/File access error) for a path that names something other
+// than a regular file: a folder, FIFO, socket or device. It is a distinct
+// type only so that a message can say so; any catch of RuntimeError sees 75.
+class NotRegularFileError : public RuntimeError {
+public:
+    NotRegularFileError()
+        : RuntimeError(Err::PathFileAccess)
+    {
+    }
+};
+
+// A regular file open for reading, closed with the object.
+class RegularFile {
+public:
+    // Opens path, following links. Anything but a regular file is a
+    // NotRegularFileError and is never opened for good: the open does not
+    // block, and the kind is checked on the open file itself as well. A
+    // failed open is the SystemError of its errno (53, 76, 70, ...).
+    explicit RegularFile(const std::filesystem::path& path);
+    ~RegularFile();
+    RegularFile(const RegularFile&) = delete;
+    RegularFile& operator=(const RegularFile&) = delete;
+
+    // The file's size when it was opened.
+    std::uint64_t size() const { return m_size; }
+
+    // Fills data with up to size bytes, fewer only at the end of the file.
+    // A failed read is the SystemError of its errno.
+    std::size_t read(char* data, std::size_t size);
+
+private:
+    std::filesystem::path m_path;
+    int m_fd = -1;
+    std::uint64_t m_size = 0;
+};
