@@ -2,6 +2,7 @@
 
 #include "linesel/get_lines.h"
 #include "runtime/error.h"
+#include "runtime/regular_file.h"
 
 namespace CharFile {
 
@@ -16,6 +17,16 @@ std::optional<std::string> Fetch(const std::filesystem::path& file, int line)
     }
 }
 
+// Why the file cannot be read at all, in words that follow its name.
+Rejected Unreadable(const RuntimeError& error)
+{
+    if (dynamic_cast<const NotRegularFileError*>(&error))
+        return { "is not a regular file.", true };
+    if (error.number() == Err::InputPastEnd)
+        return { "is empty.", true };
+    return { "cannot be read: " + error.description() + ".", true };
+}
+
 std::string RowReason(const ForcePower& row)
 {
     return std::string(row.caption) + " (line " + std::to_string(row.line + 1)
@@ -26,8 +37,13 @@ std::string RowReason(const ForcePower& row)
 
 LoadOutcome LoadLevels(const std::filesystem::path& file)
 {
-    const auto version = Fetch(file, kVersionLine);
-    if (!version || !PassesVersionCheck(*version))
+    std::string version;
+    try {
+        version = GetLines::GetLinesText(file, std::to_string(kVersionLine));
+    } catch (const RuntimeError& error) {
+        return Unreadable(error);
+    }
+    if (!PassesVersionCheck(version))
         return Rejected {};
 
     Loaded loaded {};

@@ -25,10 +25,13 @@ struct Loaded {
 };
 
 // A file that must not load. reason says why in a sentence, e.g. "Force Jump
-// (line 9) holds no level from 0 to 4."; empty when the file could not be read
-// or failed the version check.
+// (line 9) holds no level from 0 to 4."; empty when line 0 fails the version
+// check. For a file that cannot be read at all, the reason follows the file's
+// name ("is not a regular file.", "cannot be read: Permission denied.") and
+// namesFile is set.
 struct Rejected {
     std::string reason;
+    bool namesFile = false;
 };
 
 using LoadOutcome = std::variant<Loaded, Rejected>;

@@ -45,12 +45,27 @@ TEST(LoadLevels, VersionLinePassesOrRejects)
     }
 }
 
-TEST(LoadLevels, UnreadableFileIsRejectedWithoutReason)
+// A file that cannot be read at all is rejected with why, in words that
+// follow its name.
+TEST(LoadLevels, UnreadableFileSaysWhy)
 {
     TempFolder folder;
     WriteBytes(folder / "empty.mpc", "");
-    for (const auto& file : { folder / "empty.mpc", folder / "missing.mpc", folder.path() }) {
-        EXPECT_EQ(ReasonOf(LoadLevels(file)), "") << file;
+    const struct {
+        std::filesystem::path file;
+        const char* reason;
+    } cases[] = {
+        { folder / "empty.mpc", "is empty." },
+        { folder / "missing.mpc", "cannot be read: File not found." },
+        { folder / "gone" / "a.mpc", "cannot be read: Path not found." },
+        { folder.path(), "is not a regular file." },
+    };
+    for (const auto& c : cases) {
+        const LoadOutcome outcome = LoadLevels(c.file);
+        const auto* rejected = std::get_if<Rejected>(&outcome);
+        ASSERT_NE(rejected, nullptr) << c.file;
+        EXPECT_EQ(rejected->reason, c.reason) << c.file;
+        EXPECT_TRUE(rejected->namesFile) << c.file;
     }
 }
 

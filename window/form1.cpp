@@ -336,7 +336,7 @@ void Form1::LoadFP(const QString& file)
         outcome = CharFile::LoadLevels(ToPath(file));
     }
     if (const auto* rejected = std::get_if<CharFile::Rejected>(&outcome)) {
-        Show(*m_toolkit, Messages::InvalidFile(*rejected));
+        Show(*m_toolkit, Messages::InvalidFile(*rejected, QFileInfo(file).fileName()));
         return;
     }
     const auto& loaded = std::get<CharFile::Loaded>(outcome);

@@ -5,10 +5,12 @@
 
 namespace Messages {
 
-Message InvalidFile(const CharFile::Rejected& rejected)
+Message InvalidFile(const CharFile::Rejected& rejected, const QString& fileName)
 {
     QString prompt = QStringLiteral("Invalid MPC File. Please open another.");
-    if (!rejected.reason.empty())
+    if (rejected.namesFile)
+        prompt += u'\r' + fileName + u' ' + FromCodePage(rejected.reason);
+    else if (!rejected.reason.empty())
         prompt += u'\r' + FromCodePage(rejected.reason);
     return { prompt, MsgStyle::Critical, QStringLiteral("INVALID FILE DETECTED!") };
 }

@@ -22,8 +22,9 @@ struct Message {
 namespace Messages {
 
 // "Invalid MPC File. Please open another.", and after a CR the reason, when
-// there is one; a stop icon and "INVALID FILE DETECTED!".
-Message InvalidFile(const CharFile::Rejected& rejected);
+// there is one, after fileName when it names the file; a stop icon and
+// "INVALID FILE DETECTED!".
+Message InvalidFile(const CharFile::Rejected& rejected, const QString& fileName);
 
 // The line-21 text exactly as fetched, with no icon and no title.
 Message Line21(const std::string& text);

@@ -9,13 +9,20 @@ namespace {
 
 TEST(Messages, InvalidFileAddsTheReasonAfterACr)
 {
-    const Message plain = Messages::InvalidFile({});
+    const Message plain = Messages::InvalidFile({}, QStringLiteral("kyle.mpc"));
     EXPECT_EQ(plain.prompt, QStringLiteral("Invalid MPC File. Please open another."));
     EXPECT_EQ(plain.style, 16);
     EXPECT_EQ(plain.title, QStringLiteral("INVALID FILE DETECTED!"));
-    EXPECT_EQ(Messages::InvalidFile({ "Force Jump (line 9) holds no level from 0 to 4." }).prompt,
+    EXPECT_EQ(Messages::InvalidFile(
+                  { "Force Jump (line 9) holds no level from 0 to 4." }, QStringLiteral("kyle.mpc"))
+                  .prompt,
         QStringLiteral("Invalid MPC File. Please open another.\r"
                        "Force Jump (line 9) holds no level from 0 to 4."));
+    EXPECT_EQ(Messages::InvalidFile(
+                  { "is not a regular file.", true }, QStringLiteral("Acad\u00e9mie.mpc"))
+                  .prompt,
+        QStringLiteral("Invalid MPC File. Please open another.\rAcad\u00e9mie.mpc is not a regular "
+                       "file."));
 }
 
 // The prefix depends on the cause alone: a save refused because the file has

@@ -23,6 +23,9 @@
 #include <gtest/gtest.h>
 
 #include "charfile/test_files.h"
+#ifndef _WIN32
+#include "runtime/test_special_files.h"
+#endif
 #include "runtime/test_support.h"
 #include "runtime/text.h"
 #include "window/scripted_toolkit.h"
@@ -185,7 +188,8 @@ TEST_F(EditorTest, RejectedFileLeavesSlidersSaveAndTargetAsTheyWere)
         std::optional<std::string> bytes; // nothing: there is no such file
         QString prompt;
     } cases[] = {
-        { "missing file", std::nullopt, kInvalid },
+        { "missing file", std::nullopt,
+            kInvalid + QStringLiteral("\rbad.mpc cannot be read: File not found.") },
         { "level 5 in row 2",
             [] {
                 auto lines = CharacterLines({});
@@ -210,6 +214,27 @@ TEST_F(EditorTest, RejectedFileLeavesSlidersSaveAndTargetAsTheyWere)
         EXPECT_EQ(form.currentFile(), FromPath(first));
     }
 }
+
+#ifndef _WIN32
+// A named pipe or a device chosen as the file is refused at once, by name.
+TEST_F(EditorTest, WhatIsNoRegularFileIsRefusedAtOnce)
+{
+    const fs::path first = loadAndMove();
+    const Levels moved = sliders();
+    MakeFifo(folder / "pipe.mpc");
+    fs::create_symlink("/dev/zero", folder / "zero.mpc");
+    for (const char* name : { "pipe.mpc", "zero.mpc" }) {
+        SCOPED_TRACE(name);
+        toolkit.boxes.clear();
+        const Deadline deadline(10);
+        open(folder / name);
+        expectOneBox(kInvalid + u'\r' + QString::fromLatin1(name) + " is not a regular file.", 16,
+            kInvalidTitle);
+        EXPECT_EQ(sliders(), moved);
+        EXPECT_EQ(form.currentFile(), FromPath(first));
+    }
+}
+#endif
 
 TEST_F(EditorTest, RejectedFirstFileLeavesSaveDisabled)
 {
