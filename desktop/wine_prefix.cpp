@@ -100,8 +100,7 @@ std::vector<fs::path> ProtonPrefixes(const fs::path& home)
 
 bool IsText(std::uint32_t type)
 {
-    return type == WineRegistry::TypeSz || type == WineRegistry::TypeExpandSz
-        || type == WineRegistry::TypeMultiSz;
+    return type == Wine::TypeSz || type == Wine::TypeExpandSz || type == Wine::TypeMultiSz;
 }
 
 } // namespace
@@ -121,17 +120,16 @@ std::vector<fs::path> PrefixCandidates()
     return candidates;
 }
 
-std::optional<std::vector<WineRegistry::Value>> ReadMachineKey(
+std::optional<std::vector<Wine::RegistryValue>> ReadMachineKey(
     const fs::path& prefix, std::string_view keyPath)
 {
-    const WineRegistry::File file(prefix / "system.reg");
+    const Wine::RegistryFile file(prefix / "system.reg");
     if (!file.isValid())
         return std::nullopt;
     const QString path = FromCodePage(keyPath);
     static const QString software = QStringLiteral("Software\\");
     static const QString wow = QStringLiteral("Wow6432Node");
-    if (file.arch() == WineRegistry::Arch::Win64
-        && path.startsWith(software, Qt::CaseInsensitive)) {
+    if (file.arch() == Wine::Arch::Win64 && path.startsWith(software, Qt::CaseInsensitive)) {
         const QString rest = path.mid(software.size());
         const bool alreadyThere = rest.compare(wow, Qt::CaseInsensitive) == 0
             || rest.startsWith(wow + u'\\', Qt::CaseInsensitive);
@@ -143,9 +141,9 @@ std::optional<std::vector<WineRegistry::Value>> ReadMachineKey(
     return file.readKey(path);
 }
 
-std::string AnsiData(const WineRegistry::Value& value)
+std::string AnsiData(const Wine::RegistryValue& value)
 {
-    return IsText(value.type) ? ToCodePage(WineRegistry::TextFromUtf16Le(value.data)) : value.data;
+    return IsText(value.type) ? ToCodePage(Wine::TextFromUtf16Le(value.data)) : value.data;
 }
 
 PrefixStore::PrefixStore(std::vector<fs::path> candidates)
@@ -172,7 +170,7 @@ long PrefixStore::enumValue(std::uint32_t index, char* name, std::uint32_t& name
 {
     if (index >= m_values.size())
         return Reg::NoMoreItems;
-    const WineRegistry::Value& value = m_values[index];
+    const Wine::RegistryValue& value = m_values[index];
     const std::string nameBytes = ToCodePage(value.name);
     const std::string dataBytes = AnsiData(value);
 

@@ -22,11 +22,11 @@ std::vector<std::filesystem::path> PrefixCandidates();
 // The values of keyPath (code page 1252) in the HKEY_LOCAL_MACHINE of prefix,
 // as a 32-bit program sees them: in a 64-bit prefix Software\X is first
 // Software\Wow6432Node\X, and the plain key only when that one is missing.
-std::optional<std::vector<WineRegistry::Value>> ReadMachineKey(
+std::optional<std::vector<Wine::RegistryValue>> ReadMachineKey(
     const std::filesystem::path& prefix, std::string_view keyPath);
 
 // A value's data as RegEnumValueA gives it: see PrefixStore.
-std::string AnsiData(const WineRegistry::Value& value);
+std::string AnsiData(const Wine::RegistryValue& value);
 
 // The store over the candidate prefixes. Names and data come back in code
 // page 1252 as RegEnumValueA gives them: the text types (1, 2, 7) are
@@ -47,7 +47,7 @@ public:
 private:
     std::vector<std::filesystem::path> m_candidates;
     std::optional<std::filesystem::path> m_opened;
-    std::vector<WineRegistry::Value> m_values;
+    std::vector<Wine::RegistryValue> m_values;
 };
 
 // The host folder that windowsPath (code page 1252, "C:\..." ) names through

@@ -127,7 +127,7 @@ TEST_F(WinePrefixTest, NameTooLongIsCutAndFails)
 
 TEST_F(WinePrefixTest, TextComesBackInCodePage1252)
 {
-    const WineRegistry::File file(TestData("format-samples-win64") / "system.reg");
+    const Wine::RegistryFile file(TestData("format-samples-win64") / "system.reg");
     const auto values = file.readKey(QStringLiteral("Software\\FormatSamples"));
     ASSERT_TRUE(values);
     const struct {
@@ -148,7 +148,7 @@ TEST_F(WinePrefixTest, TextComesBackInCodePage1252)
     };
     for (const auto& c : cases) {
         const auto value = std::find_if(values->begin(), values->end(),
-            [&](const WineRegistry::Value& v) { return v.name == QLatin1String(c.name); });
+            [&](const Wine::RegistryValue& v) { return v.name == QLatin1String(c.name); });
         ASSERT_NE(value, values->end()) << c.name;
         EXPECT_EQ(Wine::AnsiData(*value), c.data) << c.name;
     }

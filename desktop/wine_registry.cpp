@@ -5,7 +5,7 @@
 #include "desktop/text_lines.h"
 #include "runtime/error.h"
 
-namespace WineRegistry {
+namespace Wine {
 namespace {
 
 // Lines of the file without their line end, with room to put one back. A
@@ -210,9 +210,9 @@ bool ParseTextData(std::string_view line, std::size_t pos, std::string& out)
     return true;
 }
 
-std::optional<Value> ParseValue(const std::string& line, LineReader& reader)
+std::optional<RegistryValue> ParseValue(const std::string& line, LineReader& reader)
 {
-    Value value { QString(), 0, std::string() };
+    RegistryValue value { QString(), 0, std::string() };
     std::size_t pos = 1;
     if (line[0] == '"') {
         std::u16string name;
@@ -281,7 +281,7 @@ std::optional<QString> SectionName(const std::string& line)
 }
 
 struct Section {
-    std::vector<Value> values;
+    std::vector<RegistryValue> values;
     bool link = false;
 };
 
@@ -311,7 +311,7 @@ Section ReadSection(LineReader& reader)
 std::optional<QString> LinkTarget(const Section& section)
 {
     static const QString machine = QStringLiteral("\\Registry\\Machine\\");
-    for (const Value& value : section.values) {
+    for (const RegistryValue& value : section.values) {
         if (value.type == TypeLink && value.name == QLatin1String("SymbolicLinkValue")) {
             const QString target = TextFromUtf16Le(value.data);
             if (target.startsWith(machine, Qt::CaseInsensitive))
@@ -345,7 +345,7 @@ QString TextFromUtf16Le(std::string_view bytes)
     return text;
 }
 
-File::File(std::filesystem::path path)
+RegistryFile::RegistryFile(std::filesystem::path path)
     : m_path(std::move(path))
 {
     try {
@@ -367,7 +367,7 @@ File::File(std::filesystem::path path)
     }
 }
 
-std::optional<std::vector<Value>> File::readKey(const QString& keyPath) const
+std::optional<std::vector<RegistryValue>> RegistryFile::readKey(const QString& keyPath) const
 {
     if (!m_valid)
         return std::nullopt;
@@ -379,7 +379,7 @@ std::optional<std::vector<Value>> File::readKey(const QString& keyPath) const
     }
 }
 
-std::optional<std::vector<Value>> File::findKey(const QString& keyPath) const
+std::optional<std::vector<RegistryValue>> RegistryFile::findKey(const QString& keyPath) const
 {
     QString wanted = keyPath;
     // A few hops through link keys; a loop of links ends as a missing key.
@@ -412,9 +412,9 @@ std::optional<std::vector<Value>> File::findKey(const QString& keyPath) const
             }
         }
         if (!redirected)
-            return hasSubkeys ? std::optional(std::vector<Value>()) : std::nullopt;
+            return hasSubkeys ? std::optional(std::vector<RegistryValue>()) : std::nullopt;
     }
     return std::nullopt;
 }
 
-} // namespace WineRegistry
+} // namespace Wine

@@ -20,7 +20,7 @@
 
 #include <QString>
 
-namespace WineRegistry {
+namespace Wine {
 
 inline constexpr std::uint32_t TypeSz = 1;
 inline constexpr std::uint32_t TypeExpandSz = 2;
@@ -29,7 +29,7 @@ inline constexpr std::uint32_t TypeDword = 4;
 inline constexpr std::uint32_t TypeLink = 6;
 inline constexpr std::uint32_t TypeMultiSz = 7;
 
-struct Value {
+struct RegistryValue {
     QString name; // empty for the default value "@"
     std::uint32_t type;
     std::string data; // as the registry holds it: text types in UTF-16LE
@@ -37,9 +37,9 @@ struct Value {
 
 enum class Arch { Unknown, Win32, Win64 };
 
-class File {
+class RegistryFile {
 public:
-    explicit File(std::filesystem::path path);
+    explicit RegistryFile(std::filesystem::path path);
 
     // Readable and starting with Wine's header.
     bool isValid() const { return m_valid; }
@@ -48,11 +48,11 @@ public:
     // The values of keyPath in the order of the file, the path matched without
     // regard to case and through symbolic-link keys. A key that has subkeys but
     // no section of its own exists with no values; nullopt when it is missing.
-    std::optional<std::vector<Value>> readKey(const QString& keyPath) const;
+    std::optional<std::vector<RegistryValue>> readKey(const QString& keyPath) const;
 
 private:
     // readKey's search; a file that cannot be read is a RuntimeError.
-    std::optional<std::vector<Value>> findKey(const QString& keyPath) const;
+    std::optional<std::vector<RegistryValue>> findKey(const QString& keyPath) const;
 
     std::filesystem::path m_path;
     bool m_valid = false;
@@ -62,4 +62,4 @@ private:
 // Text held as UTF-16LE bytes; an odd last byte is dropped.
 QString TextFromUtf16Le(std::string_view bytes);
 
-} // namespace WineRegistry
+} // namespace Wine

@@ -7,10 +7,10 @@
 #include "desktop/test_env.h"
 #include "runtime/test_support.h"
 
-using WineRegistry::Arch;
-using WineRegistry::File;
-using WineRegistry::TextFromUtf16Le;
-using WineRegistry::Value;
+using Wine::Arch;
+using Wine::RegistryFile;
+using Wine::RegistryValue;
+using Wine::TextFromUtf16Le;
 
 using namespace std::literals;
 
@@ -41,7 +41,7 @@ const char* const kHeader
 
 TEST(WineRegistry, ReadsEveryValueFormat)
 {
-    const File file(TestData("format-samples-win64") / "system.reg");
+    const RegistryFile file(TestData("format-samples-win64") / "system.reg");
     ASSERT_TRUE(file.isValid());
     EXPECT_EQ(file.arch(), Arch::Win64);
     const auto values = file.readKey(QStringLiteral("Software\\FormatSamples"));
@@ -76,7 +76,7 @@ TEST(WineRegistry, ReadsEveryValueFormat)
     };
     ASSERT_EQ(values->size(), std::size(expected));
     for (std::size_t i = 0; i < values->size(); ++i) {
-        const Value& got = (*values)[i];
+        const RegistryValue& got = (*values)[i];
         const QString name = QString::fromStdU16String(expected[i].name);
         EXPECT_EQ(got.name, name) << "value " << i;
         EXPECT_EQ(got.type, expected[i].type) << name.toStdString();
@@ -86,7 +86,7 @@ TEST(WineRegistry, ReadsEveryValueFormat)
 
 TEST(WineRegistry, MatchesKeyNamesWithoutRegardToCase)
 {
-    const File file(TestData("format-samples-win64") / "system.reg");
+    const RegistryFile file(TestData("format-samples-win64") / "system.reg");
     const struct {
         QString path;
         std::optional<std::size_t> valueCount; // nullopt: the key is missing
@@ -119,7 +119,7 @@ TEST(WineRegistry, MatchesKeyNamesWithoutRegardToCase)
 TEST(WineRegistry, FollowsSymbolicLinkKeys)
 {
     // Software\Wow6432Node\Classes links to Software\Classes\Wow6432Node.
-    const File file(TestData("main-win64") / "system.reg");
+    const RegistryFile file(TestData("main-win64") / "system.reg");
     const auto values
         = file.readKey(QStringLiteral("Software\\Wow6432Node\\Classes\\CLSID\\{0000031A-0000-0000-"
                                       "C000-000000000046}\\InprocServer32"));
@@ -133,8 +133,8 @@ TEST(WineRegistry, FollowsSymbolicLinkKeys)
 
 TEST(WineRegistry, ReadsTheArchitecture)
 {
-    EXPECT_EQ(File(TestData("main-win32") / "system.reg").arch(), Arch::Win32);
-    EXPECT_EQ(File(TestData("main-win64") / "system.reg").arch(), Arch::Win64);
+    EXPECT_EQ(RegistryFile(TestData("main-win32") / "system.reg").arch(), Arch::Win32);
+    EXPECT_EQ(RegistryFile(TestData("main-win64") / "system.reg").arch(), Arch::Win64);
 }
 
 TEST(WineRegistry, ReadsEscapesAsWineDoes)
@@ -149,7 +149,7 @@ TEST(WineRegistry, ReadsEscapesAsWineDoes)
               "\"a\"=\"Acad\xc3\xa9mie|\\x00e9|\\101|\\q\\[\\]|\\xz|\\x10000\"\n"
               "\"b\"=hex:01,02,\\\n  03,\\\n  04\n"
               "\"c\"=dword:1\n");
-    const auto values = File(path).readKey(QStringLiteral("Software\\K"));
+    const auto values = RegistryFile(path).readKey(QStringLiteral("Software\\K"));
     ASSERT_TRUE(values);
     ASSERT_EQ(values->size(), 3u);
     EXPECT_EQ(TextFromUtf16Le((*values)[0].data),
@@ -177,10 +177,10 @@ TEST(WineRegistry, BadFilesHoldNoKeys)
     for (const auto& c : cases) {
         const auto path = dir.path() / "system.reg";
         WriteBytes(path, c.text);
-        EXPECT_FALSE(File(path).readKey(key)) << c.what;
+        EXPECT_FALSE(RegistryFile(path).readKey(key)) << c.what;
     }
-    EXPECT_FALSE(File(dir.path() / "missing.reg").readKey(key));
-    EXPECT_FALSE(File(dir.path()).readKey(key)) << "a folder";
+    EXPECT_FALSE(RegistryFile(dir.path() / "missing.reg").readKey(key));
+    EXPECT_FALSE(RegistryFile(dir.path()).readKey(key)) << "a folder";
 }
 
 TEST(WineRegistry, SkipsValueLinesThatDoNotParse)
@@ -198,10 +198,10 @@ TEST(WineRegistry, SkipsValueLinesThatDoNotParse)
               "\"wrapped at the end\"=hex:01,\\\n"
               "[Software\\\\K\\\\Sub] 1\n"
               "\"kept\"=\"yes\"\n");
-    const auto values = File(path).readKey(QStringLiteral("Software\\K"));
+    const auto values = RegistryFile(path).readKey(QStringLiteral("Software\\K"));
     ASSERT_TRUE(values);
     EXPECT_TRUE(values->empty());
-    const auto sub = File(path).readKey(QStringLiteral("Software\\K\\Sub"));
+    const auto sub = RegistryFile(path).readKey(QStringLiteral("Software\\K\\Sub"));
     ASSERT_TRUE(sub);
     ASSERT_EQ(sub->size(), 1u);
     EXPECT_EQ((*sub)[0].name, QStringLiteral("kept"));
