@@ -13,7 +13,7 @@ namespace {
 // Hands each entry of list, first to last, to onRange(lower, upper) when it
 // holds a "-" (split at the first one) or to onSingle(text) when not.
 template <typename OnRange, typename OnSingle>
-void forEachEntry(std::string_view list, OnRange onRange, OnSingle onSingle)
+void ForEachEntry(std::string_view list, OnRange onRange, OnSingle onSingle)
 {
     for (;;) {
         const auto comma = list.find(',');
@@ -63,7 +63,7 @@ Picked ReadPicked(const std::filesystem::path& file, std::string_view list)
 std::int16_t LineListSize(std::string_view list)
 {
     std::int64_t count = 0;
-    forEachEntry(
+    ForEachEntry(
         list,
         [&](std::string_view lowerText, std::string_view upperText) {
             const std::int16_t lower = ReadInt16(lowerText);
@@ -87,7 +87,7 @@ std::vector<std::int16_t> LineListNumbers(std::string_view list)
 
     std::vector<std::int16_t> numbers;
     numbers.reserve(static_cast<std::size_t>(count));
-    forEachEntry(
+    ForEachEntry(
         list,
         [&](std::string_view lowerText, std::string_view upperText) {
             // The first walk has read these ends, and no upper end is 32767.
