@@ -1,15 +1,16 @@
 #include "charfile/save.h"
 
-#include <csignal>
-#include <sys/mount.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
 #include "charfile/compose.h"
 #include "charfile/load.h"
+#include "charfile/save_test.h"
 #include "charfile/test_files.h"
 #include "linesel/get_lines.h"
 #include "runtime/error.h"
@@ -21,46 +22,35 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kWeirdchar = "\n";
-constexpr Levels kZero {};
-
-// What the save button does once the file has been accepted: compose from
-// the file as it is now and write.
-void Save(const fs::path& file, const Levels& levels)
-{
-    SaveString(file, ComposeText(file, levels, kWeirdchar));
-}
-
-// The prompt the window would show for saving file, or "" for none.
-std::string SavePrompt(const fs::path& file, const Levels& levels)
-{
-    if (const auto refusal = SaveRefusal(file))
-        return *refusal;
-    try {
-        Save(file, levels);
-    } catch (const RuntimeError& e) {
-        return SaveErrorPrompt(e.number());
-    }
-    return "";
-}
-
-std::string Entries(const Levels& levels)
-{
-    std::string text;
-    for (std::size_t i = 0; i < kRowCount; ++i)
-        text += "bin: " + std::to_string(20 + i) + " value: " + std::to_string(levels[i])
-            + ".000000\n";
-    return text;
-}
-
-fs::perms Mode(const fs::path& file)
-{
-    return fs::status(file).permissions();
-}
-
+// The files and other handles the process has open.
 std::size_t OpenFileCount()
 {
+#ifdef _WIN32
+    DWORD handles = 0;
+    GetProcessHandleCount(GetCurrentProcess(), &handles);
+    return handles;
+#else
     return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), {}));
+#endif
+}
+
+// Modes without any write bit. Windows knows only the read-only attribute,
+// which makes a file 0444.
+const fs::perms kReadOnlyModes[] = {
+    fs::perms(0444),
+#ifndef _WIN32
+    fs::perms(0400),
+    fs::perms(0),
+#endif
+};
+
+bool ReadsUnreadableFiles()
+{
+#ifdef _WIN32
+    return false;
+#else
+    return ::geteuid() == 0;
+#endif
 }
 
 TEST(Save, WorkedExampleByteForByte)
@@ -242,55 +232,6 @@ TEST(Save, ShrunkFileKeepsWhatItStillHas)
             + Entries(kKyleLevels) + "spendable stars: 0.000000\r\n");
 }
 
-TEST(Save, KeepsPermissionBits)
-{
-    static const fs::perms modes[]
-        = { fs::perms(0640), fs::perms(0600), fs::perms(0664), fs::perms(0755), fs::perms(0200) };
-    TempFolder folder;
-    const auto file = folder / "a.mpc";
-    for (const fs::perms mode : modes) {
-        fs::remove(file);
-        WriteBytes(file, Fixture("kyle-lf.mpc"));
-        fs::permissions(file, mode);
-        ASSERT_NO_THROW(SaveString(file, "version 1")) << std::oct << static_cast<int>(mode);
-        EXPECT_EQ(Mode(file), mode) << std::oct << static_cast<int>(mode);
-        fs::permissions(file, fs::perms(0600));
-        EXPECT_EQ(ReadBytes(file), "version 1\r\n");
-    }
-}
-
-TEST(Save, WritesThroughASymbolicLink)
-{
-    TempFolder folder;
-    fs::create_directory(folder / "real");
-    const auto target = folder / "real" / "a.mpc";
-    WriteBytes(target, Fixture("kyle-lf.mpc"));
-    fs::permissions(target, fs::perms(0640));
-    fs::create_symlink("real/a.mpc", folder / "relative.mpc");
-    fs::create_symlink(folder / "relative.mpc", folder / "chain.mpc");
-    Levels levels = kKyleLevels;
-    for (const char* link : { "relative.mpc", "chain.mpc" }) {
-        levels[0] += 1;
-        ASSERT_EQ(SavePrompt(folder / link, levels), "") << link;
-        EXPECT_TRUE(fs::is_symlink(folder / link)) << link;
-        EXPECT_EQ(LoadLevels(target).levels, levels) << link;
-        EXPECT_EQ(Mode(target), fs::perms(0640)) << link;
-    }
-    EXPECT_EQ(fs::read_symlink(folder / "relative.mpc"), "real/a.mpc");
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder / "real"), {}), 1);
-}
-
-// A link whose file is missing: the file is made where the link points and
-// the link is kept.
-TEST(Save, DanglingLinkGetsItsFile)
-{
-    TempFolder folder;
-    fs::create_symlink("target.mpc", folder / "link.mpc");
-    ASSERT_NO_THROW(SaveString(folder / "link.mpc", "version 1"));
-    EXPECT_TRUE(fs::is_symlink(folder / "link.mpc"));
-    EXPECT_EQ(ReadBytes(folder / "target.mpc"), "version 1\r\n");
-}
-
 TEST(SaveErrorPrompt, PrefixDependsOnTheNumber)
 {
     static const struct {
@@ -334,11 +275,11 @@ TEST(SaveFailure, ReadOnlyFileIsNeverReplaced)
     TempFolder folder;
     const auto file = folder / "a.mpc";
     const std::string bytes = Fixture("kyle-crlf.mpc");
-    for (const fs::perms mode : { fs::perms(0444), fs::perms(0400), fs::perms(0) }) {
+    for (const fs::perms mode : kReadOnlyModes) {
         WriteBytes(file, bytes);
         fs::permissions(file, mode);
         // Only root may still read a file of mode 0.
-        if (::geteuid() == 0 || mode != fs::perms(0)) {
+        if (ReadsUnreadableFiles() || mode != fs::perms(0)) {
             EXPECT_EQ(SavePrompt(file, kZero), "Unknown Error - Permission denied")
                 << std::oct << static_cast<int>(mode);
         }
@@ -348,101 +289,6 @@ TEST(SaveFailure, ReadOnlyFileIsNeverReplaced)
         EXPECT_EQ(ReadBytes(file), bytes) << std::oct << static_cast<int>(mode);
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), {}), 1);
-}
-
-// A write that stops part-way: a child process saves under a file-size limit
-// smaller than the text and reports the error number through a pipe.
-TEST(SaveFailure, WriteCutShortUnderAFileSizeLimit)
-{
-    TempFolder folder;
-    const auto file = folder / "a.mpc";
-    const std::string bytes = Fixture("kyle-lf.mpc");
-    WriteBytes(file, bytes);
-    const std::string text = ComposeText(file, kZero, kWeirdchar);
-    ASSERT_GT(text.size(), 300u);
-
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    const pid_t child = ::fork();
-    ASSERT_NE(child, -1);
-    if (child == 0) {
-        ::close(fds[0]);
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit { 200, 200 };
-        int number = 0;
-        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
-            number = -1;
-        } else {
-            try {
-                SaveString(file, text);
-            } catch (const RuntimeError& e) {
-                number = e.number();
-            }
-        }
-        const ssize_t n = ::write(fds[1], &number, sizeof number);
-        ::_exit(n == sizeof number ? 0 : 1);
-    }
-    ::close(fds[1]);
-    int number = -2;
-    const ssize_t n = ::read(fds[0], &number, sizeof number);
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_EQ(n, static_cast<ssize_t>(sizeof number));
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_EQ(number, Err::DiskFull);
-    EXPECT_EQ(SaveErrorPrompt(number), "Unknown Error - Disk full");
-    EXPECT_EQ(ReadBytes(file), bytes);
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), {}), 1);
-
-    // Without the limit the same save goes through.
-    ASSERT_NO_THROW(SaveString(file, text));
-    EXPECT_EQ(ReadBytes(file), text + "\r\n");
-}
-
-class Mount {
-public:
-    explicit Mount(const fs::path& at)
-        : m_at(at)
-    {
-        m_mounted = ::mount("tmpfs", at.c_str(), "tmpfs", 0, "size=64k") == 0;
-    }
-    ~Mount()
-    {
-        if (m_mounted)
-            ::umount2(m_at.c_str(), MNT_DETACH);
-    }
-    Mount(const Mount&) = delete;
-    Mount& operator=(const Mount&) = delete;
-    bool mounted() const { return m_mounted; }
-
-private:
-    fs::path m_at;
-    bool m_mounted = false;
-};
-
-TEST(SaveFailure, FullFileSystem)
-{
-    TempFolder folder;
-    const Mount mount(folder.path());
-    if (!mount.mounted())
-        GTEST_SKIP() << "mounting a tmpfs is not allowed here";
-    const auto file = folder / "a.mpc";
-    const std::string bytes = Fixture("kyle-crlf.mpc");
-    WriteBytes(file, bytes);
-    {
-        std::ofstream filler(folder / "filler", std::ios::binary);
-        const std::string block(4096, 'x');
-        for (int i = 0; i < 64 && filler.good(); ++i)
-            filler.write(block.data(), static_cast<std::streamsize>(block.size())).flush();
-    }
-    EXPECT_EQ(SavePrompt(file, kZero), "Unknown Error - Disk full");
-    EXPECT_EQ(ReadBytes(file), bytes);
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), {}), 2);
-
-    fs::remove(folder / "filler");
-    EXPECT_EQ(SavePrompt(file, kZero), "");
-    EXPECT_EQ(LoadLevels(file).levels, kZero);
 }
 
 TEST(SaveFailure, FileDeletedAfterLoadingIsNotRecreated)

@@ -3,8 +3,10 @@
 #include "runtime/text.h"
 
 #ifdef _WIN32
-#include <shellapi.h>
+// shellapi.h takes its types from windows.h.
 #include <windows.h>
+
+#include <shellapi.h>
 #else
 #include <QProcess>
 #include <QStandardPaths>

@@ -4,7 +4,11 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -277,10 +281,20 @@ TEST_F(GetLinesTest, FolderOrMissingFolderFailsBeforeTheListIsRead)
 TEST_F(GetLinesTest, UnreadableFileFails)
 {
     const auto locked = m_folder.write("locked.mpc", "version 1\r\n");
+#ifdef _WIN32
+    // Windows keeps no one from reading by permission bits; a file that
+    // another program holds open without sharing it is unreadable.
+    const HANDLE holder
+        = CreateFileW(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(ErrorOf([&] { GetLinesText(locked, "0"); }), Err::PermissionDenied);
+    CloseHandle(holder);
+#else
     std::filesystem::permissions(locked, std::filesystem::perms::none);
     if (geteuid() == 0)
         GTEST_SKIP() << "running as root, which reads a file without permissions";
     EXPECT_EQ(ErrorOf([&] { GetLinesText(locked, "0"); }), Err::PermissionDenied);
+#endif
 }
 
 TEST_F(GetLinesTest, ThirtyTwoThousandSevenHundredSixtySevenLinesAreTheMost)
