@@ -193,7 +193,8 @@ TEST_F(GetLinesTest, SmallFiles)
         { "cr-crlf", "\r\r\n", { { "0", "\r\r\n" }, { "1", "" } } },
         { "all-bytes", allBytes + "\r\n" + allBytes,
             { { "0", allBytes + "\r\n" }, { "1,0", allBytes + "\r\n" + allBytes + "\r\n" } } },
-        { "nul", std::string("a\0b\n\0", 5),
+        // Not "nul", which names the null device on Windows.
+        { "nul-bytes", std::string("a\0b\n\0", 5),
             { { "0", std::string("a\0b\r\n", 5) }, { "1", std::string("\0\r\n", 3) } } },
     };
     for (const auto& f : files)
