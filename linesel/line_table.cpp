@@ -26,6 +26,12 @@ File openForReading(const std::filesystem::path& file)
     errno = 0;
 #ifdef _WIN32
     std::FILE* f = _wfopen(file.c_str(), L"rb");
+    // Windows will not open a folder as a file and calls it access denied;
+    // that is the access error that reading a folder gives elsewhere, not
+    // a permission the user lacks.
+    std::error_code ec;
+    if (!f && errno == EACCES && std::filesystem::is_directory(file, ec))
+        throw RuntimeError(Err::PathFileAccess);
 #else
     std::FILE* f = std::fopen(file.c_str(), "rb");
 #endif
@@ -35,7 +41,7 @@ File openForReading(const std::filesystem::path& file)
 }
 
 // Fills data with up to size bytes; fewer only at the end of the file. A
-// folder opens fine on Linux and fails here, with EISDIR.
+// folder opens fine on Linux and fails here, with EISDIR (error 75).
 std::size_t readBlock(std::FILE* f, char* data, std::size_t size, const std::filesystem::path& file)
 {
     errno = 0;
