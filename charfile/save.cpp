@@ -69,6 +69,17 @@ int ErrnoOr(int fallback)
     return errno != 0 ? errno : fallback;
 }
 
+// Why opening the new file beside target failed. Qt makes it with the
+// system's own calls on Windows, which leave errno alone; there a folder
+// that is not there is told apart, as the one cause with a number of its own.
+int OpenFailure(const fs::path& target)
+{
+    if (errno != 0)
+        return errno;
+    std::error_code ec;
+    return fs::is_directory(target.parent_path(), ec) ? EACCES : ENOENT;
+}
+
 } // namespace
 
 void SaveString(const fs::path& filename, std::string_view textToSave)
@@ -93,7 +104,7 @@ void SaveString(const fs::path& filename, std::string_view textToSave)
     QSaveFile out(FromPath(target));
     errno = 0;
     if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw SystemError(ErrnoOr(EACCES), target);
+        throw SystemError(OpenFailure(target), target);
 
     // Every way out below closes out: cancelWriting() makes commit() drop the
     // new file and leave the old one alone.
