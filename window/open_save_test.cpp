@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -459,7 +460,9 @@ TEST(EditorWithQtDialogs, OpensTheChosenFileAndShowsLine21)
     EXPECT_EQ(message, QStringLiteral("bin: 34 value: 0.000000\n"));
     EXPECT_EQ(form.force(1)->value(), 4);
     EXPECT_EQ(form.force(5)->value(), 3);
-    EXPECT_EQ(form.currentFile(), FromPath(file));
+    // Qt's dialog spells the path with "/", which on Windows is the same
+    // file as the native spelling with backslashes.
+    EXPECT_EQ(QDir::toNativeSeparators(form.currentFile()), FromPath(file));
 }
 
 } // namespace
