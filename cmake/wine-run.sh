@@ -22,6 +22,10 @@ case $1 in
         "$wineserver" -k 2>/dev/null || true
         rm -rf "$prefix"
         "$wine64" wineboot -i >/dev/null 2>&1
+        # Wine draws with its own fonts (package fonts-wine) from its data
+        # folder; Windows keeps them in C:\Windows\Fonts, where Qt's offscreen
+        # platform and Wine both find them.
+        cp /usr/share/wine/fonts/*.ttf "$prefix/drive_c/windows/Fonts/" 2>/dev/null || true
         ;;
     --remove)
         "$wineserver" -k 2>/dev/null || true
