@@ -20,6 +20,10 @@
 #include "window/scripted_toolkit.h"
 #include "window/test_dialogs.h"
 
+#ifdef _WIN32
+#include "desktop/url_handler_test.h"
+#endif
+
 namespace {
 
 const QString kAbout = QStringLiteral(
@@ -395,12 +399,20 @@ TEST_F(Form1Test, WebsiteShowsTheOpenersFailure)
     EXPECT_EQ(toolkit.boxes[0].title, QStringLiteral("Error"));
 }
 
-// The real launcher, with no opener on the PATH, reports error 53.
+// The real launcher, with no opener for the address, reports error 53.
 TEST_F(Form1Test, WebsiteWithTheRealLauncherAndNoOpenerShowsError53)
 {
+#ifdef _WIN32
+    // Windows starts the program registered for https; here it is missing,
+    // which also keeps a real browser from starting.
+    const ScopedUrlHandler https(L"https", L"\"C:\\No Such Folder\\browser.exe\" \"%1\"");
+    ASSERT_EQ(https.command(), L"\"C:\\No Such Folder\\browser.exe\" \"%1\"");
+    ASSERT_EQ(Desktop::WebPageAddress().rfind("https:", 0), 0u) << "only https is stood in for";
+#else
     QTemporaryDir emptyPath;
     ASSERT_TRUE(emptyPath.isValid());
     ScopedEnv path("PATH", QFile::encodeName(emptyPath.path()).constData());
+#endif
     Form1 form(toolkit);
     MenuItem(form, "Web")->trigger();
     ASSERT_EQ(toolkit.boxes.size(), 1u);
