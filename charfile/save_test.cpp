@@ -22,17 +22,24 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The files and other handles the process has open.
+#ifdef _WIN32
+// Whether this process still has file open: Windows then refuses a handle
+// that shares nothing. (Wine counts no handles, so counting cannot tell.)
+bool HeldOpen(const fs::path& file)
+{
+    const HANDLE only
+        = CreateFileW(file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (only == INVALID_HANDLE_VALUE)
+        return GetLastError() == ERROR_SHARING_VIOLATION;
+    CloseHandle(only);
+    return false;
+}
+#else
 std::size_t OpenFileCount()
 {
-#ifdef _WIN32
-    DWORD handles = 0;
-    GetProcessHandleCount(GetCurrentProcess(), &handles);
-    return handles;
-#else
     return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), {}));
-#endif
 }
+#endif
 
 // Modes without any write bit. Windows knows only the read-only attribute,
 // which makes a file 0444.
@@ -328,18 +335,27 @@ TEST(SaveFailure, LeavesNothingOpenAndTheNextSaveWorks)
     TempFolder folder;
     const auto file = folder / "a.mpc";
     WriteBytes(file, Fixture("kyle-lf.mpc"));
+#ifndef _WIN32
     const std::size_t open = OpenFileCount();
+#endif
+    const auto expectNothingOpen = [&] {
+#ifdef _WIN32
+        EXPECT_FALSE(HeldOpen(file));
+#else
+        EXPECT_EQ(OpenFileCount(), open);
+#endif
+    };
     fs::permissions(file, fs::perms(0444));
     for (int attempt = 0; attempt < 3; ++attempt)
         EXPECT_EQ(SavePrompt(file, kZero), "Unknown Error - Permission denied");
     for (int attempt = 0; attempt < 3; ++attempt) {
         EXPECT_THROW(SaveString(folder / "gone" / "a.mpc", "version 1"), RuntimeError);
     }
-    EXPECT_EQ(OpenFileCount(), open);
+    expectNothingOpen();
     fs::permissions(file, fs::perms(0644));
     EXPECT_EQ(SavePrompt(file, kZero), "");
     EXPECT_EQ(LoadLevels(file).levels, kZero);
-    EXPECT_EQ(OpenFileCount(), open);
+    expectNothingOpen();
 }
 
 } // namespace
