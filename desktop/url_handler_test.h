@@ -14,14 +14,14 @@ public:
     ScopedUrlHandler(const std::wstring& scheme, const std::wstring& command)
         : m_key(L"Software\\Classes\\" + scheme)
     {
-        m_existed = ReadCommand(m_old);
-        Write(m_key, L"URL Protocol", L"");
-        Write(m_key + L"\\shell\\open\\command", nullptr, command);
+        m_existed = readCommand(m_old);
+        write(m_key, L"URL Protocol", L"");
+        write(m_key + L"\\shell\\open\\command", nullptr, command);
     }
     ~ScopedUrlHandler()
     {
         if (m_existed)
-            Write(m_key + L"\\shell\\open\\command", nullptr, m_old);
+            write(m_key + L"\\shell\\open\\command", nullptr, m_old);
         else
             RegDeleteTreeW(HKEY_LOCAL_MACHINE, m_key.c_str());
     }
@@ -32,11 +32,11 @@ public:
     std::wstring command() const
     {
         std::wstring text;
-        return ReadCommand(text) ? text : std::wstring();
+        return readCommand(text) ? text : std::wstring();
     }
 
 private:
-    bool ReadCommand(std::wstring& text) const
+    bool readCommand(std::wstring& text) const
     {
         wchar_t data[2048];
         DWORD size = sizeof data;
@@ -48,7 +48,7 @@ private:
         return true;
     }
 
-    static void Write(const std::wstring& key, const wchar_t* name, const std::wstring& text)
+    static void write(const std::wstring& key, const wchar_t* name, const std::wstring& text)
     {
         HKEY handle = nullptr;
         if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr,
