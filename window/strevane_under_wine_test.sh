@@ -43,12 +43,11 @@ window() {
     done
     return 1
 }
-# Keys for window $1. There is no window manager: X focus is set here, and
-# Wine needs a moment to make the window active before keys reach it.
+# Keys for window $1, which must be the active one: Wine hands the keys
+# that reach its desktop to the window active in it.
 keys() {
-    id=$1
     shift
-    xdotool windowfocus --sync "$id" 2>/dev/null || true
+    xdotool windowfocus --sync "$desktop" 2>/dev/null || true
     sleep 0.3
     xdotool key --delay 50 "$@"
 }
@@ -74,14 +73,21 @@ until [ -s "$work/display" ]; do
 done
 export DISPLAY=":$(cat "$work/display")"
 
-"$wine64" "$exe" >"$work/strevane.log" 2>&1 &
+# In a Wine desktop of its own, which draws the windows' frames and keeps
+# their focus as Windows does, with no window manager needed.
+"$wine64" explorer /desktop=Strevane,420x500 "$exe" >"$work/strevane.log" 2>&1 &
 main=$(window "^Marbek's Strevane - 1\.0\$" 600) ||
     fail "no window titled \"Marbek's Strevane - 1.0\""
+desktop=$(window '^Strevane - Wine desktop$' 100) || fail "no Wine desktop"
+# Wine takes keys into its desktop only with the pointer over its windows,
+# which open in the middle.
+xdotool mousemove --window "$desktop" 210 250
 
 # Open MPC File has the focus when the window opens.
 keys "$main" space
 dialog=$(window '^Open Jedi Knight MPC File$' 100) || fail "Open MPC File showed no dialog"
-xdotool windowfocus --sync "$dialog" 2>/dev/null || true
+xdotool windowfocus --sync "$desktop" 2>/dev/null || true
+sleep 0.3
 xdotool type --delay 30 kyle.mpc
 # The name field's completion list may take the first Return.
 box=
@@ -102,7 +108,7 @@ while xdotool search --onlyvisible --name '^Strevane$' >/dev/null 2>&1; do
     n=$((n + 1))
 done
 keys "$main" Tab Right
-import -window "$main" "$screenshot" || fail "no screenshot"
+import -window "$desktop" "$screenshot" || fail "no screenshot"
 keys "$main" Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab space
 
 # The file as the editor writes it: Force1 at 5, every other level as loaded.
