@@ -43,12 +43,15 @@ window() {
     done
     return 1
 }
-# Keys for window $1, which must be the active one: Wine hands the keys
-# that reach its desktop to the window active in it.
-keys() {
-    shift
+# Wine hands the keys that reach its desktop to the window active in it.
+focus() {
     xdotool windowfocus --sync "$desktop" 2>/dev/null || true
     sleep 0.3
+}
+# Keys for window $1, which must be the active one.
+keys() {
+    shift
+    focus
     xdotool key --delay 50 "$@"
 }
 
@@ -86,8 +89,7 @@ xdotool mousemove --window "$desktop" 210 250
 # Open MPC File has the focus when the window opens.
 keys "$main" space
 dialog=$(window '^Open Jedi Knight MPC File$' 100) || fail "Open MPC File showed no dialog"
-xdotool windowfocus --sync "$desktop" 2>/dev/null || true
-sleep 0.3
+focus
 xdotool type --delay 30 kyle.mpc
 # The name field's completion list may take the first Return.
 box=
