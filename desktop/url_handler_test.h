@@ -1,6 +1,7 @@
 // Windows test aid: the program that opens addresses of one scheme, set in
-// the registry (HKEY_CLASSES_ROOT, which Wine keeps under HKLM\Software\
-// Classes) for one test and put back after. Windows only.
+// the registry for one test and put back after. It is written under
+// HKLM\Software\Classes, the one place Wine's HKEY_CLASSES_ROOT reads.
+// Windows only.
 #pragma once
 
 #include <optional>
