@@ -18,7 +18,7 @@ unset WAYLAND_DISPLAY
 xvfb=
 finish() {
     "$wineserver" -k 2>/dev/null || true
-    [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true
+    [ -z "$xvfb" ] || { kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null; } || true
     rm -rf "$work"
 }
 trap finish EXIT
