@@ -85,6 +85,17 @@ int ErrnoOr(int fallback)
     return errno != 0 ? errno : fallback;
 }
 
+// Why opening the new file beside target failed. Qt makes it with the
+// system's own calls on Windows, which leave errno alone; there a folder
+// that is not there is told apart, as the one cause with a number of its own.
+int OpenFailure(const fs::path& target)
+{
+    if (errno != 0)
+        return errno;
+    std::error_code ec;
+    return fs::is_directory(target.parent_path(), ec) ? EACCES : ENOENT;
+}
+
 // QSaveFile writes a new file beside the old one and moves it over the old
 // one when every byte is on disk.
 void WriteFile(const fs::path& target, const std::string& data)
@@ -96,7 +107,7 @@ void WriteFile(const fs::path& target, const std::string& data)
     QSaveFile out(FromPath(target));
     errno = 0;
     if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw SystemError(ErrnoOr(EACCES), target);
+        throw SystemError(OpenFailure(target), target);
 
     // Every way out below closes out: cancelWriting() makes commit() drop the
     // new file and leave the old one alone.

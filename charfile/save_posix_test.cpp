@@ -58,11 +58,6 @@ std::size_t EntryCount(const fs::path& folder)
     return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), {}));
 }
 
-std::size_t OpenFileCount()
-{
-    return EntryCount("/proc/self/fd");
-}
-
 // Every extended attribute of file, name to value; nothing where the file
 // system has none.
 std::map<std::string, std::string> Attributes(const fs::path& file)
@@ -147,6 +142,56 @@ void Fill(const fs::path& folder)
     const std::string block(4096, 'x');
     for (int i = 0; i < 64 && filler.good(); ++i)
         filler.write(block.data(), static_cast<std::streamsize>(block.size())).flush();
+}
+
+// Permission bits and symbolic links, as POSIX systems have them.
+TEST(Save, KeepsPermissionBits)
+{
+    static const fs::perms modes[]
+        = { fs::perms(0640), fs::perms(0600), fs::perms(0664), fs::perms(0755), fs::perms(0200) };
+    TempFolder folder;
+    const auto file = folder / "a.mpc";
+    for (const fs::perms mode : modes) {
+        fs::remove(file);
+        WriteBytes(file, Fixture("kyle-lf.mpc"));
+        fs::permissions(file, mode);
+        ASSERT_NO_THROW(SaveString(file, "version 1")) << std::oct << static_cast<int>(mode);
+        EXPECT_EQ(Mode(file), mode) << std::oct << static_cast<int>(mode);
+        fs::permissions(file, fs::perms(0600));
+        EXPECT_EQ(ReadBytes(file), "version 1\r\n");
+    }
+}
+
+TEST(Save, WritesThroughASymbolicLink)
+{
+    TempFolder folder;
+    fs::create_directory(folder / "real");
+    const auto target = folder / "real" / "a.mpc";
+    WriteBytes(target, Fixture("kyle-lf.mpc"));
+    fs::permissions(target, fs::perms(0640));
+    fs::create_symlink("real/a.mpc", folder / "relative.mpc");
+    fs::create_symlink(folder / "relative.mpc", folder / "chain.mpc");
+    Levels levels = kKyleLevels;
+    for (const char* link : { "relative.mpc", "chain.mpc" }) {
+        levels[0] += 1;
+        ASSERT_EQ(Describe(Save(folder / link, levels, kWeirdchar)), "saved") << link;
+        EXPECT_TRUE(fs::is_symlink(folder / link)) << link;
+        EXPECT_EQ(LevelsOf(LoadLevels(target)), levels) << link;
+        EXPECT_EQ(Mode(target), fs::perms(0640)) << link;
+    }
+    EXPECT_EQ(fs::read_symlink(folder / "relative.mpc"), "real/a.mpc");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder / "real"), {}), 1);
+}
+
+// A link whose file is missing: the file is made where the link points and
+// the link is kept.
+TEST(Save, DanglingLinkGetsItsFile)
+{
+    TempFolder folder;
+    fs::create_symlink("target.mpc", folder / "link.mpc");
+    ASSERT_NO_THROW(SaveString(folder / "link.mpc", "version 1"));
+    EXPECT_TRUE(fs::is_symlink(folder / "link.mpc"));
+    EXPECT_EQ(ReadBytes(folder / "target.mpc"), "version 1\r\n");
 }
 
 TEST(SaveFailure, FileOfMode0IsNeverReplaced)
@@ -285,25 +330,6 @@ TEST(SaveFailure, FullFileSystemWithAHardLinkedFile)
     fs::remove(folder / "filler");
     ASSERT_NO_THROW(SaveString(file, big));
     EXPECT_EQ(ReadBytes(folder / "b.mpc"), big + "\r\n");
-}
-
-TEST(SaveFailure, LeavesNothingOpenAndTheNextSaveWorks)
-{
-    TempFolder folder;
-    const auto file = folder / "a.mpc";
-    WriteBytes(file, Fixture("kyle-lf.mpc"));
-    const std::size_t open = OpenFileCount();
-    fs::permissions(file, fs::perms(0444));
-    for (int attempt = 0; attempt < 3; ++attempt)
-        EXPECT_EQ(Describe(Save(file, kZero, kWeirdchar)), "failed 70 Permission denied");
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        EXPECT_THROW(SaveString(folder / "gone" / "a.mpc", "version 1"), RuntimeError);
-    }
-    EXPECT_EQ(OpenFileCount(), open);
-    fs::permissions(file, fs::perms(0644));
-    EXPECT_EQ(Describe(Save(file, kZero, kWeirdchar)), "saved");
-    EXPECT_EQ(LevelsOf(LoadLevels(file)), kZero);
-    EXPECT_EQ(OpenFileCount(), open);
 }
 
 TEST(SaveIdentity, KeepsOwnerAndGroup)

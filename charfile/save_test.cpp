@@ -1,5 +1,9 @@
 #include "charfile/save.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <gtest/gtest.h>
 
 #include "charfile/compose.h"
@@ -14,6 +18,25 @@ using namespace CharFileTest;
 namespace fs = std::filesystem;
 
 namespace {
+
+#ifdef _WIN32
+// Whether this process still has file open: Windows then refuses a handle
+// that shares nothing. (Wine counts no handles, so counting cannot tell.)
+bool HeldOpen(const fs::path& file)
+{
+    const HANDLE only
+        = CreateFileW(file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (only == INVALID_HANDLE_VALUE)
+        return GetLastError() == ERROR_SHARING_VIOLATION;
+    CloseHandle(only);
+    return false;
+}
+#else
+std::size_t OpenFileCount()
+{
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), {}));
+}
+#endif
 
 TEST(Save, WorkedExampleByteForByte)
 {
@@ -187,55 +210,6 @@ TEST(Save, ShrunkFileKeepsWhatItStillHas)
         "version 1\r\nmodel: ky.3do\r\nsoundclass: ky.snd\r\n\n\n" + SavedBody(kKyleLevels));
 }
 
-TEST(Save, KeepsPermissionBits)
-{
-    static const fs::perms modes[]
-        = { fs::perms(0640), fs::perms(0600), fs::perms(0664), fs::perms(0755), fs::perms(0200) };
-    TempFolder folder;
-    const auto file = folder / "a.mpc";
-    for (const fs::perms mode : modes) {
-        fs::remove(file);
-        WriteBytes(file, Fixture("kyle-lf.mpc"));
-        fs::permissions(file, mode);
-        ASSERT_NO_THROW(SaveString(file, "version 1")) << std::oct << static_cast<int>(mode);
-        EXPECT_EQ(Mode(file), mode) << std::oct << static_cast<int>(mode);
-        fs::permissions(file, fs::perms(0600));
-        EXPECT_EQ(ReadBytes(file), "version 1\r\n");
-    }
-}
-
-TEST(Save, WritesThroughASymbolicLink)
-{
-    TempFolder folder;
-    fs::create_directory(folder / "real");
-    const auto target = folder / "real" / "a.mpc";
-    WriteBytes(target, Fixture("kyle-lf.mpc"));
-    fs::permissions(target, fs::perms(0640));
-    fs::create_symlink("real/a.mpc", folder / "relative.mpc");
-    fs::create_symlink(folder / "relative.mpc", folder / "chain.mpc");
-    Levels levels = kKyleLevels;
-    for (const char* link : { "relative.mpc", "chain.mpc" }) {
-        levels[0] += 1;
-        ASSERT_EQ(Describe(Save(folder / link, levels, kWeirdchar)), "saved") << link;
-        EXPECT_TRUE(fs::is_symlink(folder / link)) << link;
-        EXPECT_EQ(LevelsOf(LoadLevels(target)), levels) << link;
-        EXPECT_EQ(Mode(target), fs::perms(0640)) << link;
-    }
-    EXPECT_EQ(fs::read_symlink(folder / "relative.mpc"), "real/a.mpc");
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder / "real"), {}), 1);
-}
-
-// A link whose file is missing: the file is made where the link points and
-// the link is kept.
-TEST(Save, DanglingLinkGetsItsFile)
-{
-    TempFolder folder;
-    fs::create_symlink("target.mpc", folder / "link.mpc");
-    ASSERT_NO_THROW(SaveString(folder / "link.mpc", "version 1"));
-    EXPECT_TRUE(fs::is_symlink(folder / "link.mpc"));
-    EXPECT_EQ(ReadBytes(folder / "target.mpc"), "version 1\r\n");
-}
-
 TEST(SaveFailure, RemovedFolder)
 {
     TempFolder folder;
@@ -260,7 +234,14 @@ TEST(SaveFailure, ReadOnlyFileIsNeverReplaced)
     const auto file = folder / "a.mpc";
     const std::string bytes = Fixture("kyle-crlf.mpc");
     // Mode 0, which only root may still read, is in save_posix_test.cpp.
-    for (const fs::perms mode : { fs::perms(0444), fs::perms(0400) }) {
+    // Windows knows only the read-only attribute, which makes a file 0444.
+    static const fs::perms modes[] = {
+        fs::perms(0444),
+#ifndef _WIN32
+        fs::perms(0400),
+#endif
+    };
+    for (const fs::perms mode : modes) {
         WriteBytes(file, bytes);
         fs::permissions(file, mode);
         EXPECT_EQ(Describe(Save(file, kZero, kWeirdchar)), "failed 70 Permission denied")
@@ -304,6 +285,34 @@ TEST(SaveFailure, FileNoLongerACharacterFile)
     WriteBytes(file, "VERSION 1 again\n");
     EXPECT_EQ(Describe(Save(file, kKyleLevels, kWeirdchar)), "saved");
     EXPECT_EQ(GetLines::GetLinesText(file, "0"), "VERSION 1 again\r\n");
+}
+
+TEST(SaveFailure, LeavesNothingOpenAndTheNextSaveWorks)
+{
+    TempFolder folder;
+    const auto file = folder / "a.mpc";
+    WriteBytes(file, Fixture("kyle-lf.mpc"));
+#ifndef _WIN32
+    const std::size_t open = OpenFileCount();
+#endif
+    const auto expectNothingOpen = [&] {
+#ifdef _WIN32
+        EXPECT_FALSE(HeldOpen(file));
+#else
+        EXPECT_EQ(OpenFileCount(), open);
+#endif
+    };
+    fs::permissions(file, fs::perms(0444));
+    for (int attempt = 0; attempt < 3; ++attempt)
+        EXPECT_EQ(Describe(Save(file, kZero, kWeirdchar)), "failed 70 Permission denied");
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        EXPECT_THROW(SaveString(folder / "gone" / "a.mpc", "version 1"), RuntimeError);
+    }
+    expectNothingOpen();
+    fs::permissions(file, fs::perms(0644));
+    EXPECT_EQ(Describe(Save(file, kZero, kWeirdchar)), "saved");
+    EXPECT_EQ(LevelsOf(LoadLevels(file)), kZero);
+    expectNothingOpen();
 }
 
 } // namespace

@@ -4,6 +4,10 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <gtest/gtest.h>
 
 #include "linesel/test_files.h"
@@ -187,7 +191,8 @@ TEST_F(GetLinesTest, SmallFiles)
         { "cr-crlf", "\r\r\n", { { "0", "\r\r\n" }, { "1", "" } } },
         { "all-bytes", allBytes + "\r\n" + allBytes,
             { { "0", allBytes + "\r\n" }, { "1,0", allBytes + "\r\n" + allBytes + "\r\n" } } },
-        { "nul", std::string("a\0b\n\0", 5),
+        // Not "nul", which names the null device on Windows.
+        { "nul-bytes", std::string("a\0b\n\0", 5),
             { { "0", std::string("a\0b\r\n", 5) }, { "1", std::string("\0\r\n", 3) } } },
     };
     for (const auto& f : files)
@@ -272,12 +277,21 @@ TEST_F(GetLinesTest, FolderOrMissingFolderFailsBeforeTheListIsRead)
     }
 }
 
-// Root reads a file without permissions, so the reading is done as an
-// ordinary user, who reads the file beside it.
+// Root reads a file without permissions, so on Linux the reading is done as
+// an ordinary user, who reads the file beside it.
 TEST_F(GetLinesTest, UnreadableFileFails)
 {
     namespace fs = std::filesystem;
     const auto locked = m_folder.write("locked.mpc", "version 1\r\n");
+#ifdef _WIN32
+    // Windows keeps no one from reading by permission bits; a file that
+    // another program holds open without sharing it is unreadable.
+    const HANDLE holder
+        = CreateFileW(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(ErrorOf([&] { GetLinesText(locked, "0"); }), Err::PermissionDenied);
+    CloseHandle(holder);
+#else
     const auto open = m_folder.write("open.mpc", "version 1\r\n");
     fs::permissions(locked, fs::perms::none);
     fs::permissions(open, fs::perms(0644));
@@ -286,6 +300,7 @@ TEST_F(GetLinesTest, UnreadableFileFails)
         EXPECT_EQ(GetLinesText(open, "0"), "version 1\r\n");
         EXPECT_EQ(ErrorOf([&] { GetLinesText(locked, "0"); }), Err::PermissionDenied);
     });
+#endif
 }
 
 TEST_F(GetLinesTest, ThirtyTwoThousandSevenHundredSixtySevenLinesAreTheMost)

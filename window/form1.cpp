@@ -177,7 +177,7 @@ std::optional<QString> DroppedFile(const QMimeData* data)
     if (!data || !data->hasUrls() || data->urls().size() != 1
         || !data->urls().front().isLocalFile())
         return std::nullopt;
-    return data->urls().front().toLocalFile();
+    return QDir::toNativeSeparators(data->urls().front().toLocalFile());
 }
 
 } // namespace

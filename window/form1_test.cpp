@@ -20,6 +20,10 @@
 #include "window/scripted_toolkit.h"
 #include "window/test_dialogs.h"
 
+#ifdef _WIN32
+#include "desktop/url_handler_test.h"
+#endif
+
 namespace {
 
 const QString kAbout = QStringLiteral(
@@ -386,11 +390,19 @@ TEST_F(Form1Test, WebsiteShowsTheOpenersFailure)
     EXPECT_EQ(toolkit.boxes[0].title, QStringLiteral("Error"));
 }
 
-// The real launcher, with no opener on the PATH, reports error 53.
+// The real launcher, with no opener for the address, reports error 53.
 TEST_F(Form1Test, WebsiteWithTheRealLauncherAndNoOpenerShowsError53)
 {
+#ifdef _WIN32
+    // Windows starts the program registered for https; here it is missing,
+    // which also keeps a real browser from starting.
+    const ScopedUrlHandler https(L"https", L"\"C:\\No Such Folder\\browser.exe\" \"%1\"");
+    ASSERT_EQ(https.command(), L"\"C:\\No Such Folder\\browser.exe\" \"%1\"");
+    ASSERT_EQ(Desktop::WebPageAddress().rfind("https:", 0), 0u) << "only https is stood in for";
+#else
     TempFolder emptyPath;
     ScopedEnv path("PATH", emptyPath.path());
+#endif
     Form1 form(toolkit);
     MenuItem(form, "Web")->trigger();
     ASSERT_TRUE(WaitFor([&] { return !toolkit.boxes.empty(); }));
@@ -400,6 +412,7 @@ TEST_F(Form1Test, WebsiteWithTheRealLauncherAndNoOpenerShowsError53)
     EXPECT_EQ(toolkit.boxes[0].title, QStringLiteral("Error"));
 }
 
+#ifndef _WIN32
 // An opener that starts but finds no browser fails only when it ends; the
 // window works meanwhile.
 TEST_F(Form1Test, WebsiteOpenerThatFailsLaterShowsTheBox)
@@ -418,6 +431,7 @@ TEST_F(Form1Test, WebsiteOpenerThatFailsLaterShowsTheBox)
     EXPECT_EQ(toolkit.boxes[1].style, 48);
     EXPECT_EQ(toolkit.boxes[1].title, QStringLiteral("Error"));
 }
+#endif
 
 // The standard keys, shown beside the captions, which stay as they are.
 TEST_F(Form1Test, ShortcutsSitBesideTheCaptions)

@@ -1,5 +1,6 @@
 #include "window/toolkit.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -45,7 +46,8 @@ std::optional<QString> QtToolkit::GetOpenFileName(
     dialog.setDefaultSuffix(QStringLiteral("mpc"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return dialog.selectedFiles().constFirst();
+    // Qt spells paths with "/" everywhere; the program keeps the system's own.
+    return QDir::toNativeSeparators(dialog.selectedFiles().constFirst());
 }
 
 bool OpenDialog::ShowOpen()

@@ -1,0 +1,37 @@
+#!/bin/sh
+# Runs a Windows program of the build under wine64 in the test run's prefix,
+# headless, and gives back its exit status.
+# Usage: wine-run.sh WINE64 PREFIX PROGRAM [ARGUMENT...]
+# or:    wine-run.sh WINE64 PREFIX --new     (a fresh prefix and its server)
+#        wine-run.sh WINE64 PREFIX --remove  (stops the server, removes it)
+set -eu
+wine64=$1
+prefix=$2
+shift 2
+wineserver=$(dirname "$wine64")/wineserver
+
+export WINEPREFIX="$prefix" WINEARCH=win64 WINEDEBUG=-all
+# No .NET or browser engine installs, and no window on any display.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY
+# Windows' code page 1252 and UTF-8 file names on the Linux side.
+export LC_ALL=C.UTF-8
+
+case $1 in
+    --new)
+        "$wineserver" -k 2>/dev/null || true
+        rm -rf "$prefix"
+        "$wine64" wineboot -i >/dev/null 2>&1
+        # Wine draws with its own fonts (package fonts-wine) from its data
+        # folder; Windows keeps them in C:\Windows\Fonts, where Qt's offscreen
+        # platform and Wine both find them.
+        cp /usr/share/wine/fonts/*.ttf "$prefix/drive_c/windows/Fonts/" 2>/dev/null || true
+        ;;
+    --remove)
+        "$wineserver" -k 2>/dev/null || true
+        rm -rf "$prefix"
+        ;;
+    *)
+        exec "$wine64" "$@"
+        ;;
+esac

@@ -1,0 +1,136 @@
+#!/bin/sh
+# The real strevane.exe under Wine, driven from the keyboard as a user would:
+# in a fresh prefix whose registry names the game's folder, the open dialog
+# must start in its Player folder (only there does the bare name kyle.mpc
+# open), the file must load and, with Force1 moved one step, save.
+# Usage: strevane_under_wine_test.sh WINE64 STREVANE_EXE KYLE_MPC SCREENSHOT
+set -eu
+wine64=$1
+exe=$2
+fixture=$3
+screenshot=$4
+wineserver=$(dirname "$wine64")/wineserver
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/strevane-under-wine.XXXXXX")
+export WINEPREFIX="$work/prefix" WINEARCH=win64 WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
+unset WAYLAND_DISPLAY
+xvfb=
+finish() {
+    "$wineserver" -k 2>/dev/null || true
+    [ -z "$xvfb" ] || { kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null; } || true
+    rm -rf "$work"
+}
+trap finish EXIT
+fail() {
+    echo "FAIL: $*" >&2
+    [ ! -s "$work/strevane.log" ] || sed 's/^/strevane: /' "$work/strevane.log" >&2
+    [ -z "${DISPLAY:-}" ] || import -window root "$screenshot.failed.png" 2>/dev/null || true
+    exit 1
+}
+
+# The window whose title matches $1 once it shows, within $2 tenths of a second.
+window() {
+    n=0
+    while [ "$n" -lt "$2" ]; do
+        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1) || true
+        if [ -n "$id" ]; then
+            echo "$id"
+            return 0
+        fi
+        sleep 0.1
+        n=$((n + 1))
+    done
+    return 1
+}
+# Wine hands the keys that reach its desktop to the window active in it.
+focus() {
+    xdotool windowfocus --sync "$desktop" 2>/dev/null || true
+    sleep 0.3
+}
+# Keys for window $1, which must be the active one.
+keys() {
+    shift
+    focus
+    xdotool key --delay 50 "$@"
+}
+
+unset DISPLAY
+"$wine64" wineboot -i >/dev/null 2>&1
+"$wine64" reg add "HKLM\Software\LucasArts Entertainment Company\JediKnight\v1.0" \
+    /v "Install Path" /t REG_SZ /d 'C:\Games\Jedi Knight' /reg:32 /f >/dev/null
+player="$WINEPREFIX/drive_c/Games/Jedi Knight/Player"
+mkdir -p "$player"
+cp "$fixture" "$player/kyle.mpc"
+cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
+# Windows made while the display-less set-up's server lives would go nowhere.
+"$wineserver" -w
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+xvfb=$!
+n=0
+until [ -s "$work/display" ]; do
+    [ "$n" -lt 100 ] || fail "Xvfb did not start"
+    sleep 0.1
+    n=$((n + 1))
+done
+export DISPLAY=":$(cat "$work/display")"
+
+# In a Wine desktop of its own, which draws the windows' frames and keeps
+# their focus as Windows does, with no window manager needed.
+"$wine64" explorer /desktop=Strevane,420x500 "$exe" >"$work/strevane.log" 2>&1 &
+main=$(window "^Marbek's Strevane - 1\.0\$" 600) ||
+    fail "no window titled \"Marbek's Strevane - 1.0\""
+desktop=$(window '^Strevane - Wine desktop$' 100) || fail "no Wine desktop"
+# Wine takes keys into its desktop only with the pointer over its windows,
+# which open in the middle.
+xdotool mousemove --window "$desktop" 210 250
+
+# Open MPC File has the focus when the window opens.
+keys "$main" space
+dialog=$(window '^Open Jedi Knight MPC File$' 100) || fail "Open MPC File showed no dialog"
+focus
+xdotool type --delay 30 kyle.mpc
+# The name field's completion list may take the first Return.
+box=
+for attempt in 1 2 3; do
+    keys "$dialog" Return
+    if box=$(window '^Strevane$' 20); then
+        break
+    fi
+done
+[ -n "$box" ] || fail "kyle.mpc did not open: the dialog did not start in the game's Player folder"
+
+# The line-21 message; then Force1 one step up, and Save (Tab 15 times on).
+keys "$box" Return
+n=0
+while xdotool search --onlyvisible --name '^Strevane$' >/dev/null 2>&1; do
+    [ "$n" -lt 50 ] || fail "the line-21 message did not close"
+    sleep 0.1
+    n=$((n + 1))
+done
+keys "$main" Tab Right
+import -window "$desktop" "$screenshot" || fail "no screenshot"
+keys "$main" Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab space
+
+# The file as the editor writes it: Force1 at 5, every other level as loaded.
+{
+    printf 'version 1\r\nmodel: ky.3do\r\nsoundclass: ky.snd\r\nsidemat: sabergreen0.mat\n'
+    printf 'tipmat: sabergreen1.mat\r\n\nforcepowers:\n'
+    bin=20
+    for level in 5 2 1 0 3 0 0 1 0 0 2 0 1 0 0; do
+        printf 'bin: %d value: %d.000000\n' "$bin" "$level"
+        bin=$((bin + 1))
+    done
+    printf 'spendable stars: 0.000000\r\n'
+} >"$work/expected.mpc"
+n=0
+until cmp -s "$work/expected.mpc" "$player/kyle.mpc"; do
+    if [ "$n" -ge 100 ]; then
+        diff "$work/expected.mpc" "$player/kyle.mpc" >&2 || true
+        fail "the saved file is not the expected one"
+    fi
+    sleep 0.1
+    n=$((n + 1))
+done
+echo "ok: the dialog started in Player, kyle.mpc opened and saved with Force1 at 5"
