@@ -4,6 +4,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -59,7 +60,9 @@ CommandLine ReadCommandLine(int argc, char* argv[])
     }
     const QStringList files = parser.positionalArguments();
     // The open dialog hands over full paths; so does the command line.
-    return { std::nullopt, files.isEmpty() ? QString() : QFileInfo(files[0]).absoluteFilePath() };
+    return { std::nullopt,
+        files.isEmpty() ? QString()
+                        : QDir::toNativeSeparators(QFileInfo(files[0]).absoluteFilePath()) };
 }
 
 bool CanShowWindows()

@@ -1,0 +1,61 @@
+#!/bin/sh
+# `strevane FILE` in a real X display: a character file named on the command
+# line opens at once (its line-21 message shows over the window), and a file
+# that cannot be read gets the invalid-file message while the window stays.
+# Usage: command_line_open_test.sh STREVANE KYLE_MPC
+set -eu
+strevane=$1
+fixture=$2
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/strevane-command-line.XXXXXX")
+xvfb=
+editor=
+finish() {
+    [ -z "$editor" ] || kill "$editor" 2>/dev/null || true
+    [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap finish EXIT
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# Whether a shown window's title is exactly $1 within $2 tenths of a second.
+shows() {
+    n=0
+    while [ "$n" -lt "$2" ]; do
+        xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 && return 0
+        sleep 0.1
+        n=$((n + 1))
+    done
+    return 1
+}
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+xvfb=$!
+n=0
+until [ -s "$work/display" ]; do
+    [ "$n" -lt 100 ] || fail "Xvfb did not start"
+    sleep 0.1
+    n=$((n + 1))
+done
+export DISPLAY=":$(cat "$work/display")" QT_QPA_PLATFORM=xcb
+unset WAYLAND_DISPLAY
+
+cp "$fixture" "$work/kyle.mpc"
+# A name relative to the folder the program starts in, as a shell gives it.
+(cd "$work" && exec "$strevane" kyle.mpc) >"$work/log" 2>&1 &
+editor=$!
+shows "Marbek's Strevane - 1\.0" 100 || fail "no editor window"
+shows "Strevane" 100 || fail "kyle.mpc named on the command line did not open"
+kill "$editor"
+wait "$editor" 2>/dev/null || true
+
+"$strevane" "$work/missing.mpc" >"$work/log" 2>&1 &
+editor=$!
+shows "INVALID FILE DETECTED!" 100 || fail "a missing file got no invalid-file message"
+shows "Marbek's Strevane - 1\.0" 10 || fail "the window went with the missing file"
+kill -0 "$editor" || fail "the program ended over a missing file"
+echo "ok: the file on the command line opened; a missing one was refused and the window stayed"
