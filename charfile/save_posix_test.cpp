@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <random>
@@ -543,6 +544,10 @@ TEST(SaveDurability, NewFileFlushedThenRenamedThenTheFolderFlushed)
             fs::create_hard_link(file, folder / "b.mpc");
         const ScopedEnv tracedFile(kTracedFileVar, file);
         const ScopedEnv tracedKind(kTracedKindVar, c.kind);
+        // A sanitizer build's leak check cannot run under a tracer.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        const ScopedEnv noLeakCheck(
+            "ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0");
         const auto log = folder / "strace.log";
         ASSERT_EQ(RunProgram({ "strace", "-f", "-y", "-qq", "-o", log.string(), "-e",
                       "trace=fchmod,pwrite64,fsync,fdatasync,linkat,?rename,?renameat,"
