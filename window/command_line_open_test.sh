@@ -8,12 +8,11 @@ strevane=$1
 fixture=$2
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/strevane-command-line.XXXXXX")
-xvfb=
+. "$(dirname "$0")/x_display.sh"
 editor=
 finish() {
     [ -z "$editor" ] || kill "$editor" 2>/dev/null || true
-    [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true
-    wait 2>/dev/null || true
+    stop_display
     rm -rf "$work"
 }
 trap finish EXIT
@@ -25,24 +24,11 @@ fail() {
 
 # Whether a shown window's title is exactly $1 within $2 tenths of a second.
 shows() {
-    n=0
-    while [ "$n" -lt "$2" ]; do
-        xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 && return 0
-        sleep 0.1
-        n=$((n + 1))
-    done
-    return 1
+    window "^$1\$" "$2" >/dev/null
 }
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb=$!
-n=0
-until [ -s "$work/display" ]; do
-    [ "$n" -lt 100 ] || fail "Xvfb did not start"
-    sleep 0.1
-    n=$((n + 1))
-done
-export DISPLAY=":$(cat "$work/display")" QT_QPA_PLATFORM=xcb
+start_display
+export QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY
 
 cp "$fixture" "$work/kyle.mpc"

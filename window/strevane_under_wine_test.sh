@@ -15,10 +15,10 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/strevane-under-wine.XXXXXX")
 export WINEPREFIX="$work/prefix" WINEARCH=win64 WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
 unset WAYLAND_DISPLAY
-xvfb=
+. "$(dirname "$0")/x_display.sh"
 finish() {
     "$wineserver" -k 2>/dev/null || true
-    [ -z "$xvfb" ] || { kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null; } || true
+    stop_display
     rm -rf "$work"
 }
 trap finish EXIT
@@ -29,20 +29,6 @@ fail() {
     exit 1
 }
 
-# The window whose title matches $1 once it shows, within $2 tenths of a second.
-window() {
-    n=0
-    while [ "$n" -lt "$2" ]; do
-        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1) || true
-        if [ -n "$id" ]; then
-            echo "$id"
-            return 0
-        fi
-        sleep 0.1
-        n=$((n + 1))
-    done
-    return 1
-}
 # Wine hands the keys that reach its desktop to the window active in it.
 focus() {
     xdotool windowfocus --sync "$desktop" 2>/dev/null || true
@@ -66,15 +52,7 @@ cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null 
 # Windows made while the display-less set-up's server lives would go nowhere.
 "$wineserver" -w
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb=$!
-n=0
-until [ -s "$work/display" ]; do
-    [ "$n" -lt 100 ] || fail "Xvfb did not start"
-    sleep 0.1
-    n=$((n + 1))
-done
-export DISPLAY=":$(cat "$work/display")"
+start_display
 
 # In a Wine desktop of its own, which draws the windows' frames and keeps
 # their focus as Windows does, with no window manager needed.

@@ -1,0 +1,39 @@
+# Shell functions for the tests that drive a program in a real X display,
+# sourced by them: a private Xvfb, and waiting for a window by its title.
+# The sourcing script sets $work (a scratch folder) and calls stop_display
+# when it ends.
+
+xvfb=
+
+# Starts Xvfb on a free display and points DISPLAY at it.
+start_display() {
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+    xvfb=$!
+    n=0
+    until [ -s "$work/display" ]; do
+        [ "$n" -lt 100 ] || fail "Xvfb did not start"
+        sleep 0.1
+        n=$((n + 1))
+    done
+    export DISPLAY=":$(cat "$work/display")"
+}
+
+stop_display() {
+    [ -z "$xvfb" ] || { kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null; } || true
+}
+
+# The id of the shown window whose title matches the pattern $1, once it
+# shows, within $2 tenths of a second.
+window() {
+    n=0
+    while [ "$n" -lt "$2" ]; do
+        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1) || true
+        if [ -n "$id" ]; then
+            echo "$id"
+            return 0
+        fi
+        sleep 0.1
+        n=$((n + 1))
+    done
+    return 1
+}
