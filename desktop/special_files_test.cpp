@@ -1,7 +1,6 @@
 // The lookup of the game at start-up over registry files that are not
 // regular files (a FIFO, a socket, a link to a device), too big, or holding
 // a runaway line: each counts as no game found in its prefix, at once.
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -123,23 +122,12 @@ TEST_F(SpecialRegistryTest, BoundsAreOnTheFileAndEachLine)
 TEST_F(SpecialRegistryTest, FifoWithAWriterIsNotRead)
 {
     TempFolder prefix;
-    const fs::path fifo = prefix / "system.reg";
-    MakeFifo(fifo);
-    // Read-write, so that opening it does not wait for a reader.
-    const int fd = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
-    ASSERT_GE(fd, 0);
     const std::string head = "WINE REGISTRY Version 2\n";
-    ASSERT_EQ(write(fd, head.data(), head.size()), static_cast<ssize_t>(head.size()));
+    const FifoWithWriter fifo(prefix / "system.reg", head);
 
     ScopedEnv named("WINEPREFIX", prefix.path());
     EXPECT_EQ(promptInstallPath(), "");
-
-    std::string left(64, '\0');
-    const ssize_t got = read(fd, left.data(), left.size());
-    close(fd);
-    ASSERT_GE(got, 0);
-    left.resize(static_cast<std::size_t>(got));
-    EXPECT_EQ(left, head) << "nothing read from the FIFO";
+    EXPECT_EQ(fifo.left(), head) << "nothing read from the FIFO";
 }
 
 TEST_F(SpecialRegistryTest, NextPrefixIsTriedAfterOneWithoutARegularRegistry)

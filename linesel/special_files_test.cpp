@@ -3,7 +3,6 @@
 // Linux only: the things are made with POSIX calls.
 #include "linesel/get_lines.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -87,22 +86,10 @@ TEST_F(SpecialFilesTest, AnythingButARegularFileIs75BeforeTheList)
 
 TEST_F(SpecialFilesTest, FifoWithAWriterKeepsWhatWasWritten)
 {
-    const auto fifo = m_folder / "fifo";
-    MakeFifo(fifo);
-    // Read-write, so that opening it does not wait for a reader.
-    const int fd = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
-    ASSERT_GE(fd, 0);
     const std::string text = "version 1\r\n";
-    ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-
-    EXPECT_TRUE(RaisesNotRegular([&] { GetLinesText(fifo, "0"); }));
-
-    std::string left(64, '\0');
-    const ssize_t got = read(fd, left.data(), left.size());
-    close(fd);
-    ASSERT_GE(got, 0);
-    left.resize(static_cast<std::size_t>(got));
-    EXPECT_EQ(left, text) << "nothing read from the FIFO";
+    const FifoWithWriter fifo(m_folder / "fifo", text);
+    EXPECT_TRUE(RaisesNotRegular([&] { GetLinesText(m_folder / "fifo", "0"); }));
+    EXPECT_EQ(fifo.left(), text) << "nothing read from the FIFO";
 }
 
 TEST_F(SpecialFilesTest, UnreadableFifoIsStillNotARegularFile)

@@ -4,6 +4,7 @@
 // instead of letting it hang. Only for tests built if(UNIX).
 #pragma once
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -21,6 +22,35 @@ inline void MakeFifo(const std::filesystem::path& path)
     if (mkfifo(path.c_str(), 0600) != 0)
         throw std::runtime_error("cannot make the FIFO " + path.string());
 }
+
+// A FIFO at path that this object holds open for reading and writing (so
+// that opening it waits for no one), with text written into it; left() reads
+// back what no one else has taken.
+class FifoWithWriter {
+public:
+    FifoWithWriter(const std::filesystem::path& path, const std::string& text)
+    {
+        MakeFifo(path);
+        m_fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK);
+        if (m_fd < 0
+            || ::write(m_fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+            throw std::runtime_error("cannot write into the FIFO " + path.string());
+    }
+    ~FifoWithWriter() { ::close(m_fd); }
+    FifoWithWriter(const FifoWithWriter&) = delete;
+    FifoWithWriter& operator=(const FifoWithWriter&) = delete;
+
+    std::string left() const
+    {
+        std::string text(64, '\0');
+        const ssize_t got = ::read(m_fd, text.data(), text.size());
+        text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+        return text;
+    }
+
+private:
+    int m_fd = -1;
+};
 
 // A UNIX socket bound to a path, closed with the object.
 class BoundSocket {
