@@ -10,9 +10,9 @@
 // Three files, made in a temporary folder at start: a 23-line character
 // file, of which line 7 is fetched; 32767 lines of 40 bytes, of which the
 // last is fetched; and a 200 MB file whose head is a character file and
-// whose last line is all the rest, loaded in full (17 fetches) as Open MPC
-// File does, against 17 times the freed floor. For that one the peak memory
-// of a load and of its floor is measured too, each in a child process.
+// whose last line is all the rest, loaded in full as Open MPC File does (one
+// read), against one plain read of it. For that one the peak memory of a
+// load and of its floor is measured too, each in a child process.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,23 +28,19 @@
 #include <benchmark/benchmark.h>
 
 #include "charfile/load.h"
+#include "charfile/test_files.h"
 #include "linesel/get_lines.h"
+#include "runtime/test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-// The layout a save writes: CR LF after lines 0, 1, 2, 4 and 22, LF alone
-// after the others.
+// A character file as a save writes it.
 std::string CharacterFileText()
 {
-    std::string text
-        = "version 1\r\nname Tester\r\nmodel default\r\nskin 2\nclass 1\r\n\nforcepowers:\n";
-    for (int bin = 20; bin <= 34; ++bin)
-        text += "bin: " + std::to_string(bin) + " value: " + std::to_string(bin == 20 ? 5 : bin % 4)
-            + ".000000\n";
-    return text + "spendable stars: 0.000000\r\n";
+    return CharFileTest::SavedFile(CharFileTest::kKyleHead, CharFileTest::kKyleLevels);
 }
 
 std::string LargeFileText()
@@ -155,10 +151,11 @@ void FullLoad(const fs::path& file)
         std::abort();
 }
 
+// A load reads the file once.
 void FullLoadFloor(const fs::path& file)
 {
-    for (int fetch = 0; fetch < 17; ++fetch)
-        FloorFreed(file);
+    std::string text = ReadWhole(file);
+    benchmark::DoNotOptimize(text);
 }
 
 // The peak resident memory, in MiB, of a child process that runs f once.
@@ -203,15 +200,10 @@ void BigFileLoadAgainstFloor(benchmark::State& state, const fs::path& file)
 
 int main(int argc, char** argv)
 {
-    std::string name = (fs::temp_directory_path() / "get_lines_bench-XXXXXX").string();
-    if (!mkdtemp(name.data()))
-        return 1;
-    const fs::path folder = name;
-    const fs::path character = folder / "character.mpc";
-    const fs::path large = folder / "large.txt";
+    const TempFolder folder;
+    const fs::path character = WriteBytes(folder / "character.mpc", CharacterFileText());
+    const fs::path large = WriteBytes(folder / "large.txt", LargeFileText());
     const fs::path big = folder / "big.mpc";
-    std::ofstream(character, std::ios::binary) << CharacterFileText();
-    std::ofstream(large, std::ios::binary) << LargeFileText();
     WriteBigFile(big);
 
     benchmark::RegisterBenchmark(
@@ -229,6 +221,5 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    fs::remove_all(folder);
     return 0;
 }

@@ -1,35 +1,17 @@
 #include "charfile/compose.h"
 
-#include "linesel/get_lines.h"
-#include "runtime/error.h"
-
 namespace CharFile {
 
-namespace {
-
-// The fetched head line less its last `drop` characters, or empty text when
-// the fetch fails or brings less than that.
-std::string HeadPart(const std::filesystem::path& file, int line, std::size_t drop)
-{
-    std::string text;
-    try {
-        text = GetLines::GetLinesText(file, std::to_string(line));
-    } catch (const RuntimeError&) {
-        return {};
-    }
-    if (text.size() < drop)
-        return {};
-    text.resize(text.size() - drop);
-    return text;
-}
-
-} // namespace
-
-std::string GetTopPart(const std::filesystem::path& file, std::string_view w)
+std::string GetTopPart(const Snapshot& file, std::string_view w)
 {
     std::string top;
     for (int line = 0; line < kHeadLineCount; ++line) {
-        top += HeadPart(file, line, line == 3 ? 2 : 1);
+        // Less its last character (the LF), line 3 less its last two; a
+        // fetch that brings less than that leaves nothing.
+        const std::size_t drop = line == 3 ? 2 : 1;
+        const std::string text = file.fetched(line).value_or(std::string());
+        if (text.size() >= drop)
+            top.append(text, 0, text.size() - drop);
         top += w;
     }
     top += w;
@@ -52,7 +34,7 @@ std::string GetFPLevs(const Levels& levels, std::string_view w)
     return entries;
 }
 
-std::string ComposeText(const std::filesystem::path& file, const Levels& levels, std::string_view w)
+std::string ComposeText(const Snapshot& file, const Levels& levels, std::string_view w)
 {
     return GetTopPart(file, w) + GetFPLevs(levels, w) + std::string(kSpendableStarsText);
 }

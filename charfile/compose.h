@@ -13,21 +13,21 @@
 #include <string_view>
 
 #include "charfile/layout.h"
+#include "charfile/snapshot.h"
 
 namespace CharFile {
 
-// Lines 0 to 6 of the saved file. Each head line is fetched from file by its
-// own GetLinesText call, now; lines 0, 1, 2 and 4 keep the CR of the fetched
-// CR LF, line 3 keeps neither. A head line that is empty, missing or cannot
-// be read gives an empty part, so only w follows it. Never fails.
-std::string GetTopPart(const std::filesystem::path& file, std::string_view w);
+// Lines 0 to 6 of the saved file, the head lines taken from file as one read
+// found it: lines 0, 1, 2 and 4 keep the CR of the fetched CR LF, line 3
+// keeps neither. A head line that is empty, missing or cannot be read gives
+// an empty part, so only w follows it. Never fails.
+std::string GetTopPart(const Snapshot& file, std::string_view w);
 
 // Lines 7 to 21: "bin: 20 value: " to "bin: 34 value: ", each row's level in
 // decimal digits, ".000000" and w.
 std::string GetFPLevs(const Levels& levels, std::string_view w);
 
 // GetTopPart, GetFPLevs and "spendable stars: 0.000000", joined.
-std::string ComposeText(
-    const std::filesystem::path& file, const Levels& levels, std::string_view w);
+std::string ComposeText(const Snapshot& file, const Levels& levels, std::string_view w);
 
 } // namespace CharFile

@@ -41,35 +41,32 @@ TEST(LoadLevels, VersionLinePassesOrRejects)
         if (c.passes)
             EXPECT_EQ(LevelsOf(outcome), kAllOne) << '"' << c.line0 << '"';
         else
-            EXPECT_EQ(ReasonOf(outcome), "") << '"' << c.line0 << '"';
+            EXPECT_EQ(Describe(outcome), "not version 1") << '"' << c.line0 << '"';
     }
 }
 
-// A file that cannot be read at all is rejected with why, in words that
-// follow its name.
+// A file that cannot be read at all is rejected with why.
 TEST(LoadLevels, UnreadableFileSaysWhy)
 {
     TempFolder folder;
     WriteBytes(folder / "empty.mpc", "");
+    // A file holds at most 32767 lines.
+    WriteBytes(folder / "long.mpc", Lines(CharacterLines(kAllOne)) + std::string(32767 - 23 + 1, '\n'));
     const struct {
         std::filesystem::path file;
-        const char* reason;
+        const char* why;
     } cases[] = {
-        { folder / "empty.mpc", "is empty." },
-        { folder / "missing.mpc", "cannot be read: File not found." },
-        { folder / "gone" / "a.mpc", "cannot be read: Path not found." },
-        { folder.path(), "is not a regular file." },
+        { folder / "empty.mpc", "empty" },
+        { folder / "missing.mpc", "unreadable 53 File not found" },
+        { folder / "gone" / "a.mpc", "unreadable 76 Path not found" },
+        { folder.path(), "not a regular file" },
+        { folder / "long.mpc", "unreadable 6 Overflow" },
     };
-    for (const auto& c : cases) {
-        const LoadOutcome outcome = LoadLevels(c.file);
-        const auto* rejected = std::get_if<Rejected>(&outcome);
-        ASSERT_NE(rejected, nullptr) << c.file;
-        EXPECT_EQ(rejected->reason, c.reason) << c.file;
-        EXPECT_TRUE(rejected->namesFile) << c.file;
-    }
+    for (const auto& c : cases)
+        EXPECT_EQ(Describe(LoadLevels(c.file)), c.why) << c.file;
 }
 
-// Each stored text on line 7 (row 1, highest level 8), as it reads today.
+// Each stored text on line 7 (row 1, highest level 8) and the level read from it.
 TEST(LoadLevels, LevelIsTheEighthCharacterFromTheLineEnd)
 {
     static const struct {
@@ -102,8 +99,7 @@ TEST(LoadLevels, LevelIsTheEighthCharacterFromTheLineEnd)
             const LoadOutcome outcome = LoadLevels(file);
             const bool crlf = eol[0] == '\r';
             if (c.level < 0) {
-                EXPECT_EQ(ReasonOf(outcome), "Force Level (line 8) holds no level from 0 to 8.")
-                    << '"' << c.line7 << '"' << crlf;
+                EXPECT_EQ(Describe(outcome), "row 1 holds no level") << '"' << c.line7 << '"' << crlf;
             } else {
                 Levels expected = kAllOne;
                 expected[0] = c.level;
@@ -113,21 +109,19 @@ TEST(LoadLevels, LevelIsTheEighthCharacterFromTheLineEnd)
     }
 }
 
-// A bad row anywhere rejects the file, naming the row, its line counted from
-// 1 and its range.
-TEST(LoadLevels, BadRowNamesItself)
+// A bad row anywhere rejects the file, naming the row.
+TEST(LoadLevels, BadRowIsNamed)
 {
     static const struct {
         std::size_t row; // 0-based
         const char* text;
-        const char* reason;
+        const char* why;
     } cases[] = {
-        { 1, "bin: 21 value: 5.000000", "Force Jump (line 9) holds no level from 0 to 4." },
-        { 0, "bin: 20 value: 9.000000", "Force Level (line 8) holds no level from 0 to 8." },
-        { 2, "bin: 22 value: 3.5", "Force Speed (line 10) holds no level from 0 to 4." },
-        { 14, "", "Force Deadlysight (line 22) holds no level from 0 to 4." },
-        { 14, "bin: 34 value: 4.000000 ",
-            "Force Deadlysight (line 22) holds no level from 0 to 4." },
+        { 1, "bin: 21 value: 5.000000", "row 2 holds no level" },
+        { 0, "bin: 20 value: 9.000000", "row 1 holds no level" },
+        { 2, "bin: 22 value: 3.5", "row 3 holds no level" },
+        { 14, "", "row 15 holds no level" },
+        { 14, "bin: 34 value: 4.000000 ", "row 15 holds no level" },
     };
     TempFolder folder;
     const auto file = folder / "a.mpc";
@@ -135,7 +129,7 @@ TEST(LoadLevels, BadRowNamesItself)
         auto lines = CharacterLines(kAllOne);
         lines[7 + c.row] = c.text;
         WriteBytes(file, Lines(lines));
-        EXPECT_EQ(ReasonOf(LoadLevels(file)), c.reason) << c.row << " " << c.text;
+        EXPECT_EQ(Describe(LoadLevels(file)), c.why) << c.row << " " << c.text;
     }
 }
 
@@ -143,13 +137,13 @@ TEST(LoadLevels, ShortFileFailsAtItsFirstMissingRow)
 {
     static const struct {
         std::size_t lineCount;
-        const char* reason;
+        const char* why;
     } cases[] = {
-        { 15, "Force Absorb (line 16) holds no level from 0 to 4." }, // ends at line 14
-        { 8, "Force Jump (line 9) holds no level from 0 to 4." },
-        { 3, "Force Level (line 8) holds no level from 0 to 8." }, // line 7 lies far past the end
-        { 1, "Force Level (line 8) holds no level from 0 to 8." },
-        { 21, "Force Deadlysight (line 22) holds no level from 0 to 4." },
+        { 15, "row 9 holds no level" }, // ends at line 14
+        { 8, "row 2 holds no level" },
+        { 3, "row 1 holds no level" }, // line 7 lies far past the end
+        { 1, "row 1 holds no level" },
+        { 21, "row 15 holds no level" },
     };
     TempFolder folder;
     const auto file = folder / "a.mpc";
@@ -157,7 +151,7 @@ TEST(LoadLevels, ShortFileFailsAtItsFirstMissingRow)
         auto lines = CharacterLines(kAllOne);
         lines.resize(c.lineCount);
         WriteBytes(file, Lines(lines));
-        EXPECT_EQ(ReasonOf(LoadLevels(file)), c.reason) << c.lineCount << " lines";
+        EXPECT_EQ(Describe(LoadLevels(file)), c.why) << c.lineCount << " lines";
     }
 }
 

@@ -38,7 +38,7 @@ std::size_t OpenFileCount()
 }
 #endif
 
-TEST(Save, WorkedExampleByteForByte)
+TEST(Save, HeadLinesThenTheSlidersInTheGamesLayout)
 {
     TempFolder folder;
     const auto file = folder / "a.mpc";
@@ -67,16 +67,16 @@ TEST(Compose, PartsAsTheWindowJoinsThem)
     TempFolder folder;
     const auto file = folder / "a.mpc";
     WriteBytes(file, Fixture("kyle-crlf.mpc"));
-    EXPECT_EQ(GetTopPart(file, kWeirdchar),
+    EXPECT_EQ(GetTopPart(Snapshot(file), kWeirdchar),
         "version 1\r\nmodel: ky.3do\r\nsoundclass: ky.snd\r\nsidemat: sabergreen0.mat\n"
         "tipmat: sabergreen1.mat\r\n\nforcepowers:\n");
     const std::string entries = SavedEntries(kKyleLevels);
     EXPECT_EQ(GetFPLevs(kKyleLevels, kWeirdchar), entries);
-    EXPECT_EQ(ComposeText(file, kKyleLevels, kWeirdchar),
-        GetTopPart(file, kWeirdchar) + entries + "spendable stars: 0.000000");
+    EXPECT_EQ(ComposeText(Snapshot(file), kKyleLevels, kWeirdchar),
+        GetTopPart(Snapshot(file), kWeirdchar) + entries + "spendable stars: 0.000000");
     // Every line end of the entries and the fixed lines is w.
     EXPECT_EQ(GetFPLevs(kZero, "|").substr(0, 24), "bin: 20 value: 0.000000|");
-    EXPECT_EQ(GetTopPart(folder / "missing.mpc", "|"), "||||||forcepowers:|");
+    EXPECT_EQ(GetTopPart(Snapshot(folder / "missing.mpc"), "|"), "||||||forcepowers:|");
 }
 
 TEST(Save, EditorWrittenFileSavesToTheSameBytes)
@@ -278,7 +278,7 @@ TEST(SaveFailure, FileNoLongerACharacterFile)
         WriteBytes(file, Fixture("kyle-lf.mpc"));
         ASSERT_TRUE(LevelsOf(LoadLevels(file)));
         WriteBytes(file, bytes);
-        EXPECT_EQ(Describe(Save(file, kKyleLevels, kWeirdchar)), "refused 0 Invalid MPC File")
+        EXPECT_EQ(Describe(Save(file, kKyleLevels, kWeirdchar)), "refused: no character file")
             << '"' << bytes << '"';
         EXPECT_EQ(ReadBytes(file), bytes);
     }

@@ -1,6 +1,7 @@
-// The character-file text that every module's tests build on: files as the
-// game writes them, the exact bytes a save writes, the test data files, and
-// load and save outcomes in words that a failed assertion shows.
+// The character-file text that every module's tests, the fuzz targets and the
+// benchmarks build on: files as the game writes them, the exact bytes a save
+// writes, the test data files, and load and save outcomes in words that a
+// failed assertion shows. Without GoogleTest.
 #pragma once
 
 #include <array>
@@ -13,6 +14,7 @@
 #include "charfile/layout.h"
 #include "charfile/load.h"
 #include "charfile/save.h"
+#include "runtime/error.h"
 #include "runtime/test_support.h"
 
 namespace CharFileTest {
@@ -96,24 +98,41 @@ inline std::optional<CharFile::Levels> LevelsOf(const CharFile::LoadOutcome& out
     return std::nullopt;
 }
 
-// The reason of a rejected load; nothing when the file was accepted.
-inline std::optional<std::string> ReasonOf(const CharFile::LoadOutcome& outcome)
+// "loaded", "not version 1", "not a regular file", "empty",
+// "unreadable 53 File not found", "row 2 holds no level".
+inline std::string Describe(const CharFile::LoadOutcome& outcome)
 {
-    if (const auto* rejected = std::get_if<CharFile::Rejected>(&outcome))
-        return rejected->reason;
-    return std::nullopt;
+    const auto* rejected = std::get_if<CharFile::Rejected>(&outcome);
+    if (!rejected)
+        return "loaded";
+    switch (rejected->why) {
+    case CharFile::Rejection::NotVersion1:
+        return "not version 1";
+    case CharFile::Rejection::NotRegularFile:
+        return "not a regular file";
+    case CharFile::Rejection::Empty:
+        return "empty";
+    case CharFile::Rejection::Unreadable:
+        return "unreadable " + std::to_string(rejected->error) + " "
+            + std::string(ErrorDescription(rejected->error));
+    case CharFile::Rejection::RowHoldsNoLevel:
+        return "row " + std::to_string(rejected->row) + " holds no level";
+    }
+    return "?";
 }
 
-// "saved", "refused 53 File not found", "failed 70 Permission denied".
+// "saved", "refused 53 File not found", "refused: no character file",
+// "failed 70 Permission denied".
 inline std::string Describe(const CharFile::SaveOutcome& outcome)
 {
-    const auto words = [](const char* kind, const CharFile::SaveProblem& problem) {
-        return std::string(kind) + " " + std::to_string(problem.number) + " " + problem.description;
+    const auto words = [](const char* kind, int number) {
+        return std::string(kind) + " " + std::to_string(number) + " "
+            + std::string(ErrorDescription(number));
     };
     if (const auto* refused = std::get_if<CharFile::Refused>(&outcome))
-        return words("refused", *refused);
+        return refused->error ? words("refused", *refused->error) : "refused: no character file";
     if (const auto* failed = std::get_if<CharFile::Failed>(&outcome))
-        return words("failed", *failed);
+        return words("failed", failed->error);
     return "saved";
 }
 

@@ -1,7 +1,9 @@
 // main() for tests that need widgets: one QApplication for the whole run, on
-// Qt's offscreen platform unless the environment names another. This is the
-// one place that makes the tests headless, also when a test program is run
-// by hand, by ctest's discovery or under Wine.
+// Qt's offscreen platform unless the environment names another, with a home
+// folder of the run's own. This is the one place that makes the tests
+// headless and keeps them out of the user's home folder (where Qt's dialogs
+// keep their state, and a game may be installed), also when a test program
+// is run by hand, by ctest's discovery or under Wine.
 //
 // --qt-scale-factor=N, taken out before Qt and GoogleTest see the rest, runs
 // the tests with every pixel N times (QT_SCALE_FACTOR): Wine hands no QT_
@@ -18,6 +20,8 @@
 #endif
 
 #include <gtest/gtest.h>
+
+#include "runtime/test_support.h"
 
 namespace {
 
@@ -73,6 +77,7 @@ void UseTheSystemDialogFont()
 int main(int argc, char** argv)
 {
     TakeScaleOption(argc, argv);
+    const IsolatedHome home;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 #ifdef _WIN32

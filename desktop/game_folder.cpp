@@ -2,14 +2,8 @@
 
 #include <QDir>
 
-#include "desktop/reg_store.h"
+#include "desktop/host_path.h"
 #include "runtime/text.h"
-
-#ifdef _WIN32
-#include "desktop/windows_store.h"
-#else
-#include "desktop/wine_prefix.h"
-#endif
 
 namespace Desktop {
 
@@ -22,15 +16,10 @@ constexpr std::string_view kInstallPathValue = "Install Path";
 
 GameLocation FindGame()
 {
-#ifdef _WIN32
-    Reg::WindowsStore store;
-    return { Reg::GetRegValue(store, Reg::RootKey::LocalMachine, kGameKey, kInstallPathValue), {} };
-#else
-    Wine::PrefixStore store(Wine::PrefixCandidates());
-    std::string installPath
-        = Reg::GetRegValue(store, Reg::RootKey::LocalMachine, kGameKey, kInstallPathValue);
-    return { std::move(installPath), store.openedPrefix() };
-#endif
+    GameLocation game;
+    game.installPath
+        = Reg::GetRegValue(Reg::RootKey::LocalMachine, kGameKey, kInstallPathValue, &game.origin);
+    return game;
 }
 
 std::filesystem::path DialogFolder(const GameLocation& game, const QString& dir)
@@ -39,14 +28,8 @@ std::filesystem::path DialogFolder(const GameLocation& game, const QString& dir)
     const std::filesystem::path asIs = ToPath(dir);
     if (!dir.isEmpty() && asIs.is_absolute() && std::filesystem::is_directory(asIs, ec))
         return asIs;
-#ifndef _WIN32
-    if (game.winePrefix) {
-        if (auto folder = Wine::HostFolder(*game.winePrefix, ToCodePage(dir)))
-            return *folder;
-    }
-#else
-    static_cast<void>(game);
-#endif
+    if (auto mapped = MapToHost(game.origin, ToCodePage(dir)))
+        return *mapped;
     return ToPath(QDir::homePath());
 }
 

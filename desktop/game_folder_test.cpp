@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "desktop/test_env.h"
+#include "desktop/test_prefix.h"
 #include "desktop/wine_prefix.h"
 #include "runtime/test_support.h"
 #include "runtime/text.h"
@@ -24,9 +24,7 @@ QString PlayerDir(const Desktop::GameLocation& game)
 
 class GameFolderTest : public ::testing::Test {
 protected:
-    TempFolder home;
-    ScopedEnv homeEnv { "HOME", home.path() };
-    ScopedEnv prefixEnv { "WINEPREFIX", nullptr };
+    IsolatedHome home;
     TempFolder root;
     fs::path prefix = root.path() / "pfx";
 };
@@ -82,7 +80,7 @@ TEST_F(GameFolderTest, FindsTheRealPlayerFolderOfTheInstalledGame)
 
     const Desktop::GameLocation game = Desktop::FindGame();
     EXPECT_EQ(game.installPath, "C:\\Games\\Jedi Knight");
-    EXPECT_EQ(game.winePrefix, prefix);
+    EXPECT_EQ(game.origin.winePrefix, prefix);
     EXPECT_EQ(Desktop::DialogFolder(game, PlayerDir(game)), fs::canonical(player));
 }
 
@@ -107,7 +105,7 @@ TEST_F(GameFolderTest, UsesThePrefixWhereTheLookupFoundTheGame)
     fs::create_directories(player);
 
     const Desktop::GameLocation game = Desktop::FindGame();
-    EXPECT_EQ(game.winePrefix, proton);
+    EXPECT_EQ(game.origin.winePrefix, proton);
     EXPECT_EQ(Desktop::DialogFolder(game, PlayerDir(game)), fs::canonical(player));
 }
 
@@ -123,7 +121,7 @@ TEST_F(GameFolderTest, NoGameOrNoFolderStartsAtHome)
     EXPECT_EQ(
         Desktop::DialogFolder(none, QStringLiteral("C:\\Games\\Jedi Knight\\Player")), home.path());
 
-    const Desktop::GameLocation game { "C:\\Games\\Jedi Knight", prefix };
+    const Desktop::GameLocation game { "C:\\Games\\Jedi Knight", { prefix } };
     EXPECT_EQ(Desktop::DialogFolder(game, QStringLiteral("C:\\Games\\Jedi Knight\\Missing")),
         home.path());
     EXPECT_EQ(Desktop::DialogFolder(game, PlayerDir(game)),

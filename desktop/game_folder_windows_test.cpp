@@ -20,7 +20,7 @@ TEST(DialogFolderWindows, TakesAnExistingFolderElseHome)
     const fs::path player = root / "Jedi Knight" / "Player";
     fs::create_directories(player);
     fs::create_directories(root.path() / L"Acad\u00e9mie");
-    root.write("readme.txt", "x");
+    WriteBytes(root / "readme.txt", "x");
     // The game's path in code page 1252, as the registry gives it.
     const std::string base = ToCodePage(FromPath(root.path()));
 

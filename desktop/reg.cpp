@@ -37,4 +37,14 @@ std::string GetRegValue(
     return result;
 }
 
+std::string GetRegValue(
+    RootKey root, std::string_view keyPath, std::string_view valueName, Origin* origin)
+{
+    const std::unique_ptr<Store> store = SystemStore();
+    std::string value = GetRegValue(*store, root, keyPath, valueName);
+    if (origin)
+        *origin = store->origin();
+    return value;
+}
+
 } // namespace Reg

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -42,7 +43,15 @@ public:
 
     // Closes the key that openKey opened.
     virtual void closeKey() = 0;
+
+    // Where the key that the last openKey opened was found.
+    virtual Origin origin() const { return {}; }
 };
+
+// The store of this host's registry, as GetRegValue(root, keyPath, valueName)
+// reads it: one body for each platform (system_store_windows.cpp,
+// system_store_wine.cpp).
+std::unique_ptr<Store> SystemStore();
 
 // GetRegValue's rule over store: the last value named exactly valueName before
 // the first enumeration call that fails, its data less the last byte.

@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "desktop/game_folder.h"
-#include "desktop/test_env.h"
-#include "desktop/text_lines.h"
+#include "desktop/test_prefix.h"
+#include "desktop/wine_registry.h"
 #include "desktop/wine_prefix.h"
 #include "runtime/test_special_files.h"
 #include "runtime/test_support.h"
@@ -35,9 +35,7 @@ protected:
         return path;
     }
 
-    TempFolder home;
-    ScopedEnv homeEnv { "HOME", home.path() };
-    ScopedEnv prefixEnv { "WINEPREFIX", nullptr };
+    IsolatedHome home;
     // A registry file that blocks or never ends fails the test, not the run.
     Deadline deadline { 60 };
 };
@@ -57,8 +55,8 @@ TEST_F(SpecialRegistryTest, RegistryThatIsNoRegularFileHoldsNoGame)
     TempFolder files;
     MakeFifo(files / "fifo");
     const BoundSocket socket(files / "socket");
-    const fs::path sparse = files.write("sparse.reg", RegistryText());
-    fs::resize_file(sparse, TextLines::kMaxFileSize + 1);
+    const fs::path sparse = WriteBytes(files / "sparse.reg", RegistryText());
+    fs::resize_file(sparse, Wine::kMaxRegistryBytes + 1);
 
     const struct {
         const char* what;
@@ -97,13 +95,13 @@ TEST_F(SpecialRegistryTest, BoundsAreOnTheFileAndEachLine)
         { "256 MiB",
             [&](const fs::path& file) {
                 WriteBytes(file, text);
-                fs::resize_file(file, TextLines::kMaxFileSize);
+                fs::resize_file(file, Wine::kMaxRegistryBytes);
             },
             kFound },
         { "a byte more",
             [&](const fs::path& file) {
                 WriteBytes(file, text);
-                fs::resize_file(file, TextLines::kMaxFileSize + 1);
+                fs::resize_file(file, Wine::kMaxRegistryBytes + 1);
             },
             "" },
         { "a line of 1 MiB", [&](const fs::path& file) { WriteBytes(file, withLine(1 << 20)); },
@@ -137,7 +135,7 @@ TEST_F(SpecialRegistryTest, NextPrefixIsTriedAfterOneWithoutARegularRegistry)
     ScopedEnv prefix("WINEPREFIX", named.path());
     MakePrefix(home.path() / ".wine", "main-win32");
     EXPECT_EQ(promptInstallPath(), kFound);
-    EXPECT_EQ(Desktop::FindGame().winePrefix, home.path() / ".wine");
+    EXPECT_EQ(Desktop::FindGame().origin.winePrefix, home.path() / ".wine");
 }
 
 TEST_F(SpecialRegistryTest, SteamLibraryListThatIsAFifoLeavesTheSteamFolder)
@@ -146,5 +144,5 @@ TEST_F(SpecialRegistryTest, SteamLibraryListThatIsAFifoLeavesTheSteamFolder)
     MakePrefix(steam / "steamapps/compatdata/6020/pfx", "main-win32");
     MakeFifo(steam / "steamapps/libraryfolders.vdf");
     EXPECT_EQ(promptInstallPath(), kFound);
-    EXPECT_EQ(Desktop::FindGame().winePrefix, steam / "steamapps/compatdata/6020/pfx");
+    EXPECT_EQ(Desktop::FindGame().origin.winePrefix, steam / "steamapps/compatdata/6020/pfx");
 }

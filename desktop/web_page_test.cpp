@@ -116,8 +116,7 @@ TEST(OpenWebPage, TheRealOpenerWithNothingToOpenWithIsReported)
 {
     if (!fs::exists("/usr/bin/xdg-open"))
         GTEST_SKIP() << "xdg-open is not installed";
-    TempFolder home;
-    ScopedEnv homeEnv("HOME", home.path());
+    const IsolatedHome home;
     ScopedEnv path("PATH", "/usr/bin:/bin");
     ScopedEnv browser("BROWSER", nullptr);
     ScopedEnv desktop("XDG_CURRENT_DESKTOP", nullptr);

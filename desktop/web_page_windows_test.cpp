@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "desktop/url_handler_test.h"
+#include "desktop/test_url_handler.h"
 #include "runtime/test_support.h"
 
 namespace fs = std::filesystem;
@@ -68,7 +68,7 @@ TEST(OpenWebPage, PassesTheAddressAsOneArgument)
 TEST(OpenWebPage, WithoutAnOpenerReportsWhy)
 {
     TempFolder folder;
-    const fs::path text = folder.write("not-a-program.txt", "not a program");
+    const fs::path text = WriteBytes(folder / "not-a-program.txt", "not a program");
     const ScopedUrlHandler missing(
         L"strevane-missing", Quoted(folder / "no-such-opener.exe") + L" \"%1\"");
     const ScopedUrlHandler notAProgram(L"strevane-text", Quoted(text) + L" \"%1\"");

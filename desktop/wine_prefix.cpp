@@ -5,9 +5,8 @@
 #include <cstring>
 
 #include <QDir>
-#include <QRegularExpression>
 
-#include "desktop/text_lines.h"
+#include "desktop/steam_prefixes.h"
 #include "runtime/error.h"
 #include "runtime/text.h"
 
@@ -15,88 +14,6 @@ namespace fs = std::filesystem;
 
 namespace Wine {
 namespace {
-
-fs::path HomeFolder()
-{
-    return ToPath(QDir::homePath());
-}
-
-// The library folders that Steam lists in libraryfolders.vdf, lines such as
-//     "path"		"/mnt/games/SteamLibrary"
-std::vector<fs::path> SteamLibraries(const fs::path& steam)
-{
-    std::vector<fs::path> libraries { steam };
-    try {
-        TextLines in(steam / "steamapps" / "libraryfolders.vdf");
-        std::string line;
-        while (in.next(line)) {
-            const auto key = line.find("\"path\"");
-            if (key == std::string::npos)
-                continue;
-            const auto open = line.find('"', key + 6);
-            if (open == std::string::npos)
-                continue;
-            std::string path;
-            std::size_t i = open + 1;
-            for (; i < line.size() && line[i] != '"'; ++i) {
-                if (line[i] == '\\' && i + 1 < line.size())
-                    ++i;
-                path.push_back(line[i]);
-            }
-            if (i < line.size() && !path.empty())
-                libraries.emplace_back(path);
-        }
-    } catch (const RuntimeError&) {
-        // No list, or one that cannot be read in full: the libraries so far.
-    }
-    return libraries;
-}
-
-void AddOnce(std::vector<fs::path>& seen, const fs::path& folder, std::vector<fs::path>& out)
-{
-    std::error_code ec;
-    const fs::path real = fs::canonical(folder, ec);
-    if (ec || std::find(seen.begin(), seen.end(), real) != seen.end())
-        return;
-    seen.push_back(real);
-    out.push_back(folder);
-}
-
-std::vector<fs::path> ProtonPrefixes(const fs::path& home)
-{
-    const fs::path roots[] = {
-        home / ".steam" / "steam",
-        home / ".local" / "share" / "Steam",
-        home / ".var" / "app" / "com.valvesoftware.Steam" / ".local" / "share" / "Steam",
-    };
-    // ~/.steam/steam is most often a link to one of the others.
-    std::vector<fs::path> seen;
-    std::vector<fs::path> steams;
-    for (const fs::path& root : roots)
-        AddOnce(seen, root, steams);
-    // Each Steam lists itself among its libraries.
-    std::vector<fs::path> seenLibraries;
-    std::vector<fs::path> libraries;
-    for (const fs::path& steam : steams) {
-        for (const fs::path& library : SteamLibraries(steam))
-            AddOnce(seenLibraries, library, libraries);
-    }
-
-    std::vector<fs::path> prefixes;
-    for (const fs::path& library : libraries) {
-        std::error_code ec;
-        std::vector<fs::path> games;
-        for (fs::directory_iterator it(library / "steamapps" / "compatdata", ec), end;
-             !ec && it != end; it.increment(ec)) {
-            std::error_code kindError;
-            if (fs::is_directory(it->path() / "pfx", kindError))
-                games.push_back(it->path() / "pfx");
-        }
-        std::sort(games.begin(), games.end());
-        prefixes.insert(prefixes.end(), games.begin(), games.end());
-    }
-    return prefixes;
-}
 
 bool IsText(std::uint32_t type)
 {
@@ -108,7 +25,7 @@ bool IsText(std::uint32_t type)
 std::vector<fs::path> PrefixCandidates()
 {
     std::vector<fs::path> candidates;
-    const fs::path home = HomeFolder();
+    const fs::path home = ToPath(QDir::homePath());
     const char* named = std::getenv("WINEPREFIX");
     if (named && *named)
         candidates.emplace_back(named);
@@ -201,56 +118,9 @@ void PrefixStore::closeKey()
     m_values.clear();
 }
 
-std::optional<fs::path> HostFolder(const fs::path& prefix, std::string_view windowsPath)
+Reg::Origin PrefixStore::origin() const
 {
-    const QString path = FromCodePage(windowsPath);
-    if (path.size() < 2 || path[1] != u':' || !path[0].isLetter() || path[0].unicode() > 0x7f)
-        return std::nullopt;
-    std::error_code ec;
-    fs::path folder = fs::canonical(prefix / "dosdevices" / ToPath(path.left(2).toLower()), ec);
-    if (ec)
-        return std::nullopt;
-    const fs::path drive = folder;
-
-    for (const QString& part :
-        path.mid(2).split(QRegularExpression(QStringLiteral("[\\\\/]")), Qt::SkipEmptyParts)) {
-        if (part == u".")
-            continue;
-        if (part == u"..") {
-            if (folder != drive)
-                folder = folder.parent_path();
-            continue;
-        }
-        const fs::path exact = folder / ToPath(part);
-        if (fs::is_directory(exact, ec)) {
-            folder = exact;
-            continue;
-        }
-        // Wine finds a part whatever its case on disk.
-        std::optional<fs::path> match;
-        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-            std::error_code kindError;
-            if (FromPath(it->path().filename()).compare(part, Qt::CaseInsensitive) == 0
-                && fs::is_directory(it->path(), kindError)) {
-                match = it->path();
-                break;
-            }
-        }
-        if (!match)
-            return std::nullopt;
-        folder = *match;
-    }
-    return folder;
+    return { m_opened };
 }
 
 } // namespace Wine
-
-namespace Reg {
-
-std::string GetRegValue(RootKey root, std::string_view keyPath, std::string_view valueName)
-{
-    Wine::PrefixStore store(Wine::PrefixCandidates());
-    return GetRegValue(store, root, keyPath, valueName);
-}
-
-} // namespace Reg

@@ -2,8 +2,8 @@
 // it. The prefixes are tried in a fixed order: WINEPREFIX, ~/.wine, then
 // Steam's Proton prefixes (steamapps/compatdata/*/pfx of each Steam folder
 // and of its other libraries); a lookup takes the first whose system.reg
-// holds the key. PrefixStore::openedPrefix tells which one answered, so that
-// the game's folder is mapped through the same prefix's drives.
+// holds the key. PrefixStore::origin tells which one answered, so that the
+// game's folder is mapped through the same prefix's drives.
 #pragma once
 
 #include <filesystem>
@@ -40,9 +40,8 @@ public:
     long enumValue(std::uint32_t index, char* name, std::uint32_t& nameLength, unsigned char* data,
         std::uint32_t& dataSize) override;
     void closeKey() override;
-
     // The prefix whose registry the last openKey opened.
-    const std::optional<std::filesystem::path>& openedPrefix() const { return m_opened; }
+    Reg::Origin origin() const override;
 
 private:
     std::vector<std::filesystem::path> m_candidates;

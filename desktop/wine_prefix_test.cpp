@@ -8,8 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "desktop/test_env.h"
+#include "desktop/test_prefix.h"
 #include "runtime/test_support.h"
+#include "runtime/test_unprivileged.h"
 #include "runtime/text.h"
 
 namespace fs = std::filesystem;
@@ -20,9 +21,7 @@ namespace {
 // An empty home, so that the machine's own ~/.wine and Steam stay out.
 class WinePrefixTest : public ::testing::Test {
 protected:
-    TempFolder home;
-    ScopedEnv homeEnv { "HOME", home.path() };
-    ScopedEnv prefixEnv { "WINEPREFIX", nullptr };
+    IsolatedHome home;
 };
 
 } // namespace
@@ -209,19 +208,19 @@ TEST_F(WinePrefixTest, TriesWinePrefixThenHomeThenProton)
     MakePrefix(proton, "only32-win64");
 
     EXPECT_EQ(InstallPath(), "C:\\Games\\Jedi Knight") << "Proton prefix alone";
-    EXPECT_EQ(Desktop::FindGame().winePrefix, proton);
+    EXPECT_EQ(Desktop::FindGame().origin.winePrefix, proton);
 
     ScopedEnv prefix("WINEPREFIX", TestData("absent-win64"));
     EXPECT_EQ(InstallPath(), "C:\\Games\\Jedi Knight") << "WINEPREFIX without the key";
-    EXPECT_EQ(Desktop::FindGame().winePrefix, proton);
+    EXPECT_EQ(Desktop::FindGame().origin.winePrefix, proton);
 
     MakePrefix(home.path() / ".wine", "nonascii-win64");
     EXPECT_EQ(InstallPath(), "C:\\Jeux\\Acad\xe9mie") << "~/.wine before Proton";
-    EXPECT_EQ(Desktop::FindGame().winePrefix, home.path() / ".wine");
+    EXPECT_EQ(Desktop::FindGame().origin.winePrefix, home.path() / ".wine");
 
     ScopedEnv named("WINEPREFIX", TestData("main-win32"));
     EXPECT_EQ(InstallPath(), "C:\\Games\\Jedi Knight") << "WINEPREFIX first";
-    EXPECT_EQ(Desktop::FindGame().winePrefix, TestData("main-win32"));
+    EXPECT_EQ(Desktop::FindGame().origin.winePrefix, TestData("main-win32"));
 }
 
 TEST_F(WinePrefixTest, FindsProtonPrefixesInOtherSteamLibraries)
@@ -235,7 +234,7 @@ TEST_F(WinePrefixTest, FindsProtonPrefixesInOtherSteamLibraries)
     const fs::path pfx = library.path() / "steamapps/compatdata/6020/pfx";
     MakePrefix(pfx, "plain64-win64");
     EXPECT_EQ(InstallPath(), "C:\\Games\\Jedi Knight");
-    EXPECT_EQ(Desktop::FindGame().winePrefix, pfx);
+    EXPECT_EQ(Desktop::FindGame().origin.winePrefix, pfx);
 }
 
 TEST_F(WinePrefixTest, WithoutTheKeyNoPrefixAnswers)
@@ -243,5 +242,5 @@ TEST_F(WinePrefixTest, WithoutTheKeyNoPrefixAnswers)
     ScopedEnv prefix("WINEPREFIX", TestData("absent-win64"));
     const Desktop::GameLocation game = Desktop::FindGame();
     EXPECT_EQ(game.installPath, "");
-    EXPECT_EQ(game.winePrefix, std::nullopt);
+    EXPECT_EQ(game.origin.winePrefix, std::nullopt);
 }

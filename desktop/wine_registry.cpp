@@ -2,19 +2,19 @@
 
 #include <string_view>
 
-#include "desktop/text_lines.h"
+#include "runtime/line_reader.h"
 #include "runtime/error.h"
 
 namespace Wine {
 namespace {
 
 // Lines of the file without their line end, with room to put one back. A
-// file that cannot be read in full is a RuntimeError (see TextLines), which
-// makes it hold no keys.
-class LineReader {
+// file that cannot be read in full, or goes over the bounds, is a
+// RuntimeError, which makes it hold no keys.
+class RegistryLines {
 public:
-    explicit LineReader(const std::filesystem::path& path)
-        : m_lines(path)
+    explicit RegistryLines(const std::filesystem::path& path)
+        : m_lines(path, { .fileBytes = kMaxRegistryBytes, .lineBytes = kMaxRegistryLineBytes })
     {
     }
 
@@ -25,17 +25,13 @@ public:
             m_pending.reset();
             return true;
         }
-        if (!m_lines.next(line))
-            return false;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        return true;
+        return m_lines.next(line);
     }
 
     void putBack(std::string line) { m_pending = std::move(line); }
 
 private:
-    TextLines m_lines;
+    LineReader m_lines;
     std::optional<std::string> m_pending;
 };
 
@@ -170,7 +166,7 @@ std::optional<std::uint32_t> ParseNumber(std::string_view text, std::size_t& pos
 }
 
 // Comma-separated hex bytes; a "\" at the end of a line goes on in the next.
-bool ParseHex(std::string line, std::size_t pos, LineReader& reader, std::string& out)
+bool ParseHex(std::string line, std::size_t pos, RegistryLines& reader, std::string& out)
 {
     for (;;) {
         while (pos < line.size() && (line[pos] == ',' || line[pos] == ' ' || line[pos] == '\t'))
@@ -210,7 +206,7 @@ bool ParseTextData(std::string_view line, std::size_t pos, std::string& out)
     return true;
 }
 
-std::optional<RegistryValue> ParseValue(const std::string& line, LineReader& reader)
+std::optional<RegistryValue> ParseValue(const std::string& line, RegistryLines& reader)
 {
     RegistryValue value { QString(), 0, std::string() };
     std::size_t pos = 1;
@@ -286,7 +282,7 @@ struct Section {
 };
 
 // The rest of a section, up to the next section's header.
-Section ReadSection(LineReader& reader)
+Section ReadSection(RegistryLines& reader)
 {
     Section section;
     std::string line;
@@ -349,7 +345,7 @@ RegistryFile::RegistryFile(std::filesystem::path path)
     : m_path(std::move(path))
 {
     try {
-        LineReader reader(m_path);
+        RegistryLines reader(m_path);
         std::string line;
         if (!reader.next(line) || line != "WINE REGISTRY Version 2")
             return;
@@ -384,7 +380,7 @@ std::optional<std::vector<RegistryValue>> RegistryFile::findKey(const QString& k
     QString wanted = keyPath;
     // A few hops through link keys; a loop of links ends as a missing key.
     for (int hop = 0; hop < 8; ++hop) {
-        LineReader reader(m_path);
+        RegistryLines reader(m_path);
         std::string line;
         bool hasSubkeys = false;
         bool redirected = false;

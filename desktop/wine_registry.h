@@ -7,7 +7,8 @@
 // Only the wanted key is parsed: the file is scanned line by line and its
 // other sections are skipped. A file that cannot be read or lacks the header
 // holds no keys; so does anything but a regular file (a FIFO, a device), a
-// file over 256 MB, or one with a line over 1 MB (see TextLines). A value
+// file over kMaxRegistryBytes, or one with a line over kMaxRegistryLineBytes:
+// reading it never blocks and never takes more memory than that. A value
 // line that does not parse is skipped, as Wine skips it.
 #pragma once
 
@@ -21,6 +22,10 @@
 #include <QString>
 
 namespace Wine {
+
+// Wine's system.reg is a few MB even in a well-used prefix.
+inline constexpr std::uint64_t kMaxRegistryBytes = std::uint64_t { 256 } << 20;
+inline constexpr std::size_t kMaxRegistryLineBytes = std::size_t { 1 } << 20;
 
 inline constexpr std::uint32_t TypeSz = 1;
 inline constexpr std::uint32_t TypeExpandSz = 2;

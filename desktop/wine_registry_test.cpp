@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "desktop/test_env.h"
+#include "desktop/test_prefix.h"
 #include "runtime/test_support.h"
 
 using Wine::Arch;

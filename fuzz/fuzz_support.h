@@ -6,12 +6,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <unistd.h>
+
+#include "runtime/test_support.h"
 
 // Stops the run when a property fails, so that libFuzzer keeps the input.
 #define FUZZ_CHECK(condition)                                                                      \
@@ -63,12 +64,7 @@ inline const std::filesystem::path& ScratchFolder()
 // Writes bytes to name in the scratch folder and returns its path.
 inline std::filesystem::path WriteScratch(const std::string& name, std::string_view bytes)
 {
-    const auto file = ScratchFolder() / name;
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    FUZZ_CHECK(out.good());
-    return file;
+    return WriteBytes(ScratchFolder() / name, bytes);
 }
 
 } // namespace Fuzz

@@ -2,13 +2,15 @@
 
 #include <algorithm>
 #include <exception>
+#include <limits>
 
-#include "linesel/line_table.h"
 #include "runtime/error.h"
 #include "runtime/integer.h"
 
 namespace GetLines {
 namespace {
+
+constexpr std::int16_t kMaxNumber = std::numeric_limits<std::int16_t>::max();
 
 // Hands each entry of list, first to last, to onRange(lower, upper) when it
 // holds a "-" (split at the first one) or to onSingle(text) when not.
@@ -69,10 +71,10 @@ std::int16_t LineListSize(std::string_view list)
             const std::int16_t lower = ReadInt16(lowerText);
             const std::int16_t upper = ReadInt16(upperText);
             if (upper >= lower) {
+                // A range may not end at 32767.
+                if (upper == kMaxNumber)
+                    throw RuntimeError(Err::Overflow);
                 count += upper - lower + 1;
-                // A range's 16-bit counter steps once past its upper end, so
-                // an upper end of 32767 overflows after its values.
-                static_cast<void>(Increment16(upper));
             }
         },
         [&](std::string_view) { ++count; });
@@ -113,9 +115,9 @@ std::string GetLinesText(const std::filesystem::path& file, std::string_view lis
 {
     static_cast<void>(LineListSize(list));
     const Picked picked = ReadPicked(file, list);
-    // The join walks the picked list with a 16-bit index, which ends one past
-    // the last entry: a list of 32767 numbers takes it past 32767.
-    static_cast<void>(CheckedInt16(static_cast<std::int64_t>(picked.numbers.size()) + 1));
+    // The join takes at most 32766 numbers.
+    if (picked.numbers.size() >= static_cast<std::size_t>(kMaxNumber))
+        throw RuntimeError(Err::Overflow);
 
     const auto line = [&](std::int16_t n) { return picked.table.line(n); };
     const auto first = std::find_if(picked.numbers.begin(), picked.numbers.end(),
@@ -131,6 +133,12 @@ std::string GetLinesText(const std::filesystem::path& file, std::string_view lis
         text += "\r\n";
     }
     return text;
+}
+
+std::string LineText(const LineTable& table, std::int16_t n)
+{
+    const std::string_view line = table.line(n);
+    return line.empty() ? std::string() : std::string(line) + "\r\n";
 }
 
 } // namespace GetLines

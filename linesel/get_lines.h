@@ -14,12 +14,15 @@
 #include <string_view>
 #include <vector>
 
+#include "linesel/line_table.h"
+
 namespace GetLines {
 
 // How many line numbers the list denotes. Reads the ends of ranges as
-// numbers (error 13 when one is empty or no number, 6 when out of range or
-// when a range ends at 32767) but never the text of a single entry, which
-// counts one whatever it holds. More than 32767 numbers: error 6.
+// numbers (error 13 when one is empty or no number, 6 when out of range) but
+// never the text of a single entry, which counts one whatever it holds. A
+// range may not end at 32767, and a list denotes at most 32767 numbers:
+// error 6.
 std::int16_t LineListSize(std::string_view list);
 
 // The numbers of the list, in order. The first walk counts them exactly as
@@ -38,8 +41,13 @@ std::vector<std::string> PickLines(const std::filesystem::path& file, std::strin
 
 // The picked lines from the first non-empty one on, each followed by CR LF;
 // empty text when all are empty. The list is sized before the file is
-// opened, so a malformed range end or more than 32767 numbers fail first. A
-// list of 32767 numbers overflows the join's 16-bit index: error 6.
+// opened, so a malformed range end or more than 32767 numbers fail first.
+// The join takes at most 32766 numbers: a list of 32767 is error 6.
 std::string GetLinesText(const std::filesystem::path& file, std::string_view list);
+
+// What GetLinesText gives for the single line number n of a file whose table
+// was read before (n kept): line n followed by CR LF, empty text for an empty
+// line or for n equal to the line count, error 9 beyond.
+std::string LineText(const LineTable& table, std::int16_t n);
 
 } // namespace GetLines

@@ -13,6 +13,7 @@
 #include "linesel/test_files.h"
 #include "runtime/error.h"
 #include "runtime/test_support.h"
+#include "runtime/test_unprivileged.h"
 
 using namespace GetLines;
 
@@ -167,7 +168,7 @@ TEST_F(GetLinesTest, FourLinesReadAlikeWhateverTheirEnds)
         { "mixed.mpc", "version 1\na\r\n\nb" },
     };
     for (const auto& f : files)
-        ExpectText(m_folder.write(f.name, f.bytes), cases);
+        ExpectText(WriteBytes(m_folder / f.name, f.bytes), cases);
 }
 
 TEST_F(GetLinesTest, SmallFiles)
@@ -196,12 +197,12 @@ TEST_F(GetLinesTest, SmallFiles)
             { { "0", std::string("a\0b\r\n", 5) }, { "1", std::string("\0\r\n", 3) } } },
     };
     for (const auto& f : files)
-        ExpectText(m_folder.write(f.name, f.bytes), f.cases);
+        ExpectText(WriteBytes(m_folder / f.name, f.bytes), f.cases);
 }
 
 TEST_F(GetLinesTest, EmptyAndMissingFilesFailForEveryListThatPassesTheCheck)
 {
-    const auto empty = m_folder.write("empty.mpc", "");
+    const auto empty = WriteBytes(m_folder / "empty.mpc", "");
     const auto missing = m_folder.path() / "missing.mpc";
     for (const char* list : { "0", "5", "", "abc", "1,,2", "40000", "5-3", "0-32766", "2--1" }) {
         EXPECT_EQ(ErrorOf([&] { GetLinesText(empty, list); }), Err::InputPastEnd)
@@ -229,8 +230,8 @@ TEST_F(GetLinesTest, EmptyAndMissingFilesFailForEveryListThatPassesTheCheck)
 
 TEST_F(GetLinesTest, PickLinesReadsTheFileBeforeTheList)
 {
-    const auto good = m_folder.write("good.mpc", "version 1\r\na\r\n\r\nb\r\n");
-    const auto empty = m_folder.write("empty.mpc", "");
+    const auto good = WriteBytes(m_folder / "good.mpc", "version 1\r\na\r\n\r\nb\r\n");
+    const auto empty = WriteBytes(m_folder / "empty.mpc", "");
     const auto missing = m_folder.path() / "missing.mpc";
 
     EXPECT_EQ(PickLines(good, "3,0"), (std::vector<std::string> { "b", "version 1", "" }));
@@ -282,7 +283,7 @@ TEST_F(GetLinesTest, FolderOrMissingFolderFailsBeforeTheListIsRead)
 TEST_F(GetLinesTest, UnreadableFileFails)
 {
     namespace fs = std::filesystem;
-    const auto locked = m_folder.write("locked.mpc", "version 1\r\n");
+    const auto locked = WriteBytes(m_folder / "locked.mpc", "version 1\r\n");
 #ifdef _WIN32
     // Windows keeps no one from reading by permission bits; a file that
     // another program holds open without sharing it is unreadable.
@@ -292,7 +293,7 @@ TEST_F(GetLinesTest, UnreadableFileFails)
     EXPECT_EQ(ErrorOf([&] { GetLinesText(locked, "0"); }), Err::PermissionDenied);
     CloseHandle(holder);
 #else
-    const auto open = m_folder.write("open.mpc", "version 1\r\n");
+    const auto open = WriteBytes(m_folder / "open.mpc", "version 1\r\n");
     fs::permissions(locked, fs::perms::none);
     fs::permissions(open, fs::perms(0644));
     fs::permissions(m_folder.path(), fs::perms::others_exec, fs::perm_options::add);
@@ -305,7 +306,7 @@ TEST_F(GetLinesTest, UnreadableFileFails)
 
 TEST_F(GetLinesTest, ThirtyTwoThousandSevenHundredSixtySevenLinesAreTheMost)
 {
-    const auto most = m_folder.write("most.txt", NumberedLines(32767, "\r\n", "\r\n"));
+    const auto most = WriteBytes(m_folder / "most.txt", NumberedLines(32767, "\r\n", "\r\n"));
     ExpectText(most,
         {
             { "0", "line 0\r\n" },
@@ -319,7 +320,7 @@ TEST_F(GetLinesTest, ThirtyTwoThousandSevenHundredSixtySevenLinesAreTheMost)
     EXPECT_EQ(GetLinesText(most, "0-32765").size(), NumberedLines(32766, "\r\n", "\r\n").size());
     EXPECT_EQ(PickLines(most, "0-32766").size(), 32768u);
 
-    ExpectText(m_folder.write("most-open-end.txt", NumberedLines(32767, "\n", "")),
+    ExpectText(WriteBytes(m_folder / "most-open-end.txt", NumberedLines(32767, "\n", "")),
         { { "32766", "line 32766\r\n" } });
 
     for (const auto& [name, bytes] : {
@@ -327,14 +328,14 @@ TEST_F(GetLinesTest, ThirtyTwoThousandSevenHundredSixtySevenLinesAreTheMost)
              std::pair { "too-many-open-end.txt", NumberedLines(32768, "\n", "") },
              std::pair { "too-many-empty-lines.txt", std::string(32768, '\n') },
          }) {
-        EXPECT_EQ(ErrorOf([&] { GetLinesText(m_folder.write(name, bytes), "0"); }), Err::Overflow)
+        EXPECT_EQ(ErrorOf([&] { GetLinesText(WriteBytes(m_folder / name, bytes), "0"); }), Err::Overflow)
             << name;
     }
 }
 
 TEST_F(GetLinesTest, ListOf32767NumbersOverflowsTheJoin)
 {
-    const auto file = m_folder.write("one.mpc", "x\r\n");
+    const auto file = WriteBytes(m_folder / "one.mpc", "x\r\n");
     EXPECT_EQ(ErrorOf([&] { GetLinesText(file, Repeated("0", 32767)); }), Err::Overflow);
     std::string expected;
     for (int i = 0; i < 32766; ++i)

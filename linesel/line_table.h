@@ -1,10 +1,10 @@
-// The file reader behind GetLines: reads a text file twice, a counting pass
-// and a storing pass, and hands back the lines it was asked to keep. Both
-// passes stream the file through one small buffer, so memory follows the
-// kept lines, not the file. Private to linesel.
+// The file reader behind GetLines: the line table of a text file, with only
+// the lines a caller asked for kept. GetLinesText reads the file twice, a
+// counting pass and a storing pass; a caller that picks several lines of one
+// moment reads it once (ReadLineTableOnce). A file holds at most 32767
+// lines.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -16,28 +16,19 @@
 namespace GetLines {
 
 // Entries 0 to count - 1 are the file's lines in file order, without their
-// terminators; entry count is empty unless the file grew by a line between
-// the two passes. Only the kept entries hold text; the table is cheap to
-// move and costly only where a line is copied out.
+// line ends; entry count is empty unless the file grew by a line between the
+// two passes. Only the kept entries hold text.
 class LineTable {
 public:
-    struct Span {
-        std::size_t offset = 0;
-        std::size_t length = 0;
-    };
-
-    // numbers ascending, each within 0..count; spans[k] is where the text of
-    // line numbers[k] lies in text.
-    LineTable(std::string text, std::vector<std::int16_t> numbers, std::vector<Span> spans,
-        std::int16_t count)
-        : m_text(std::move(text))
-        , m_numbers(std::move(numbers))
-        , m_spans(std::move(spans))
+    // numbers ascending, each within 0..count; lines[k] is line numbers[k].
+    LineTable(std::vector<std::int16_t> numbers, std::vector<std::string> lines, std::int16_t count)
+        : m_numbers(std::move(numbers))
+        , m_lines(std::move(lines))
         , m_count(count)
     {
     }
 
-    // The line count of the counting pass: the table's last index.
+    // The line count of the file: the table's last index.
     std::int16_t count() const { return m_count; }
 
     // Entry index; SubscriptOutOfRange (error 9) below 0 or above count().
@@ -45,9 +36,8 @@ public:
     std::string_view line(std::int16_t index) const;
 
 private:
-    std::string m_text;
     std::vector<std::int16_t> m_numbers;
-    std::vector<Span> m_spans;
+    std::vector<std::string> m_lines;
     std::int16_t m_count;
 };
 
@@ -58,16 +48,20 @@ private:
 // socket, device, also through a link), with nothing read; empty file
 // InputPastEnd (62); more than 32767 lines Overflow (6). When the file
 // changed between the passes, lines that are gone leave their entries
-// empty, one line more than counted takes the last entry and a second one
-// fails with error 9; those failures come once the storing pass has read
-// the whole file, so that a read error comes first, as it would for a
-// reader that takes the file in one piece. betweenPasses runs after the
-// first pass has closed the file, so that a test can change it there.
+// empty, one line more than counted takes the last entry (Overflow when
+// that is the 32768th line) and a second one fails with error 9; those
+// failures come once the storing pass has read the whole file, so that a
+// read error comes first. betweenPasses runs after the first pass has closed
+// the file, so that a test can change it there.
 LineTable ReadLineTable(const std::filesystem::path& file, std::span<const std::int16_t> keep,
     const std::function<void()>& betweenPasses = {});
 
 // The same, keeping every entry.
 LineTable ReadLineTable(
     const std::filesystem::path& file, const std::function<void()>& betweenPasses = {});
+
+// The table of file as one read finds it, keeping the lines in keep, with the
+// failures of the counting pass above.
+LineTable ReadLineTableOnce(const std::filesystem::path& file, std::span<const std::int16_t> keep);
 
 } // namespace GetLines

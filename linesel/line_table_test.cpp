@@ -49,7 +49,7 @@ TEST(LineTable, SplitsAtLfAcrossReadBlocks)
     };
     TempFolder folder;
     for (const auto& c : cases) {
-        const auto file = folder.write(c.name, c.bytes);
+        const auto file = WriteBytes(folder / c.name, c.bytes);
         const LineTable table = ReadLineTable(file);
         EXPECT_EQ(table.count(), static_cast<std::int16_t>(c.entries.size() - 1)) << c.name;
         EXPECT_EQ(Entries(table), c.entries) << c.name;
@@ -67,7 +67,7 @@ TEST(LineTable, KeepsOnlyTheLinesAskedFor)
     std::string bytes = NumberedLines(30000, "\n", "\n");
     bytes += std::string(70000, 'y') + "\r\n" + std::string(3, 'z');
     TempFolder folder;
-    const auto file = folder.write("lines", bytes);
+    const auto file = WriteBytes(folder / "lines", bytes);
     const LineTable all = ReadLineTable(file);
     ASSERT_EQ(all.count(), 30002);
 
@@ -93,7 +93,7 @@ TEST(LineTable, KeepsOnlyTheLinesAskedFor)
 TEST(LineTable, IndexOutsideTheTableFails)
 {
     TempFolder folder;
-    const LineTable table = ReadLineTable(folder.write("two", "a\nb\n"));
+    const LineTable table = ReadLineTable(WriteBytes(folder / "two", "a\nb\n"));
     EXPECT_EQ(ErrorOf([&] { table.line(-1); }), Err::SubscriptOutOfRange);
     EXPECT_EQ(ErrorOf([&] { table.line(3); }), Err::SubscriptOutOfRange);
     EXPECT_EQ(table.line(2), "");
@@ -125,14 +125,14 @@ TEST(LineTable, FileChangedBetweenThePasses)
     };
     TempFolder folder;
     for (const auto& c : cases) {
-        const auto file = folder.write(c.name, c.before);
+        const auto file = WriteBytes(folder / c.name, c.before);
         int passes = 0;
         const auto change = [&] {
             ++passes;
             if (c.remove)
                 std::filesystem::remove(file);
             else
-                folder.write(c.name, c.after);
+                WriteBytes(folder / c.name, c.after);
         };
         std::vector<std::string> entries;
         EXPECT_EQ(ErrorOf([&] { entries = Entries(ReadLineTable(file, change)); }), c.error)
@@ -143,7 +143,7 @@ TEST(LineTable, FileChangedBetweenThePasses)
         }
 
         // Keeping only the first and last entries changes nothing.
-        folder.write(c.name, c.before);
+        WriteBytes(folder / c.name, c.before);
         std::vector<std::int16_t> ends;
         std::string first;
         std::string last;

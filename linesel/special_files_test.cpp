@@ -17,6 +17,7 @@
 #include "runtime/regular_file.h"
 #include "runtime/test_special_files.h"
 #include "runtime/test_support.h"
+#include "runtime/test_unprivileged.h"
 
 using namespace GetLines;
 namespace fs = std::filesystem;
@@ -106,7 +107,7 @@ TEST_F(SpecialFilesTest, SparseFileFarBiggerThanTheMemoryAllowedReadsItsLines)
 {
     // 512 MiB, its head a character file's first lines and the rest one
     // line of zero bytes, in a child that may take 64 MiB more than it has.
-    const auto file = m_folder.write("big.mpc", "version 1\r\nmodel: ky.3do\n");
+    const auto file = WriteBytes(m_folder / "big.mpc", "version 1\r\nmodel: ky.3do\n");
     fs::resize_file(file, std::uintmax_t { 512 } << 20);
     EXPECT_EXIT(
         {

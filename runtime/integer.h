@@ -1,4 +1,4 @@
-// Whole numbers that never wrap: 16-bit counters and indexes raise Overflow
+// Whole numbers that never wrap: a value outside 16 bits raises Overflow
 // (error 6) instead, and text is read as a number the one way the program
 // knows (spaces around it ignored, plain decimal digits, an optional sign).
 #pragma once
@@ -8,12 +8,6 @@
 
 // v as a 16-bit signed integer; Overflow when it lies outside -32768..32767.
 std::int16_t CheckedInt16(std::int64_t v);
-
-// v + 1, or Overflow past 32767.
-inline std::int16_t Increment16(std::int16_t v)
-{
-    return CheckedInt16(std::int64_t { v } + 1);
-}
 
 // The number that text denotes. Spaces and tabs around it are ignored; empty
 // text, spaces only, or anything but an optional "+"/"-" followed by decimal

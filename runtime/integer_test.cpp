@@ -11,8 +11,6 @@ TEST(CheckedInt16, RaisesOverflowOutsideRange)
     EXPECT_EQ(CheckedInt16(32767), 32767);
     EXPECT_EQ(ErrorOf([] { CheckedInt16(32768); }), Err::Overflow);
     EXPECT_EQ(ErrorOf([] { CheckedInt16(-32769); }), Err::Overflow);
-    EXPECT_EQ(Increment16(32766), 32767);
-    EXPECT_EQ(ErrorOf([] { Increment16(32767); }), Err::Overflow);
 }
 
 TEST(ReadInt16, ReadsOrRaises)

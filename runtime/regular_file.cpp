@@ -49,7 +49,8 @@ int StatOpen(int fd, Stat& st)
     return ::fstat(fd, &st);
 }
 // O_NONBLOCK so that a FIFO without a writer opens at once instead of
-// waiting for ever; O_NOCTTY so that a terminal never becomes ours.
+// waiting for ever (on the regular file that is read, it changes nothing);
+// O_NOCTTY so that a terminal never becomes ours.
 int OpenForReading(const std::filesystem::path& path)
 {
     return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -88,14 +89,6 @@ RegularFile::RegularFile(const std::filesystem::path& path)
             throw SystemError(err, path);
         throw NotRegularFileError();
     }
-#ifndef _WIN32
-    // Reads of the file may block again, as reads of a file do.
-    if (::fcntl(m_fd, F_SETFL, 0) != 0) {
-        const int err = errno;
-        Close(m_fd);
-        throw SystemError(err, path);
-    }
-#endif
     m_size = static_cast<std::uint64_t>(st.st_size);
 }
 
@@ -109,19 +102,22 @@ std::size_t RegularFile::read(char* data, std::size_t size)
     std::size_t got = 0;
     while (got < size) {
 #ifdef _WIN32
-        const auto chunk = static_cast<unsigned>(std::min<std::size_t>(size - got, INT_MAX));
-        const int n = _read(m_fd, data + got, chunk);
+        const auto asked = static_cast<unsigned>(std::min<std::size_t>(size - got, INT_MAX));
+        const int n = _read(m_fd, data + got, asked);
 #else
-        const ssize_t n = ::read(m_fd, data + got, size - got);
+        const std::size_t asked = size - got;
+        const ssize_t n = ::read(m_fd, data + got, asked);
 #endif
         if (n < 0) {
             if (errno == EINTR)
                 continue;
             throw SystemError(errno, m_path);
         }
-        if (n == 0)
-            break;
         got += static_cast<std::size_t>(n);
+        // A regular file's read comes back short only at its end; asking
+        // again would only cost a call.
+        if (static_cast<std::size_t>(n) < asked)
+            break;
     }
     return got;
 }

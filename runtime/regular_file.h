@@ -36,8 +36,9 @@ public:
     // The file's size when it was opened.
     std::uint64_t size() const { return m_size; }
 
-    // Fills data with up to size bytes, fewer only at the end of the file.
-    // A failed read is the SystemError of its errno.
+    // Fills data with up to size bytes, fewer only at the end of the file
+    // (a read that comes back short has met it). A failed read is the
+    // SystemError of its errno.
     std::size_t read(char* data, std::size_t size);
 
 private:

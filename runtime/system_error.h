@@ -1,5 +1,7 @@
 // The one place where the operating system's failures become the program's
-// error numbers, each cause once; anything it does not name is 75.
+// error numbers: errno values, Windows' system error codes, and the codes
+// the platforms' openers of a web address end with. Each cause is named
+// once; anything a table does not name is 75 (Path/File access error).
 #pragma once
 
 #include <filesystem>
@@ -15,3 +17,16 @@ inline RuntimeError SystemError(int err, const std::filesystem::path& path)
 {
     return RuntimeError(ErrorNumberFromErrno(err, path));
 }
+
+// The error number for a Windows system error code (GetLastError's). A file
+// that another program holds open without sharing it is "file already open".
+int ErrorNumberFromWindowsError(unsigned long code);
+
+// The error number for a result of ShellExecute that tells a failure (32 or
+// less): no program for the address is "file not found", one that cannot be
+// started an invalid call.
+int ErrorNumberFromShellExecute(long long code);
+
+// The error number for a failing exit status of xdg-open: nothing found to
+// open the address with is "file not found".
+int ErrorNumberFromOpenerExit(int status);

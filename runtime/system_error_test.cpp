@@ -31,3 +31,34 @@ TEST(ErrorNumberFromErrno, MapsEachCause)
             << "errno " << c.err;
     }
 }
+
+TEST(ErrorNumberFromWindowsError, MapsEachCause)
+{
+    static const struct {
+        unsigned long code;
+        int number;
+    } cases[] = {
+        { 2, Err::FileNotFound }, // ERROR_FILE_NOT_FOUND
+        { 3, Err::PathNotFound }, // ERROR_PATH_NOT_FOUND
+        { 5, Err::PermissionDenied }, // ERROR_ACCESS_DENIED
+        { 32, Err::FileAlreadyOpen }, // ERROR_SHARING_VIOLATION
+        { 112, Err::DiskFull }, // ERROR_DISK_FULL
+        { 39, Err::DiskFull }, // ERROR_HANDLE_DISK_FULL
+        { 31, Err::DeviceIO }, // ERROR_GEN_FAILURE
+        { 87, Err::PathFileAccess }, // ERROR_INVALID_PARAMETER: not named
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ErrorNumberFromWindowsError(c.code), c.number) << c.code;
+}
+
+TEST(ErrorNumberFromOpeners, NothingToOpenWithIsFileNotFound)
+{
+    // ShellExecute's 31 is SE_ERR_NOASSOC, unlike GetLastError's 31.
+    EXPECT_EQ(ErrorNumberFromShellExecute(31), Err::FileNotFound);
+    EXPECT_EQ(ErrorNumberFromShellExecute(2), Err::FileNotFound);
+    EXPECT_EQ(ErrorNumberFromShellExecute(5), Err::PermissionDenied);
+    EXPECT_EQ(ErrorNumberFromShellExecute(11), Err::InvalidCall); // ERROR_BAD_FORMAT
+    EXPECT_EQ(ErrorNumberFromOpenerExit(3), Err::FileNotFound);
+    EXPECT_EQ(ErrorNumberFromOpenerExit(4), Err::FileNotFound);
+    EXPECT_EQ(ErrorNumberFromOpenerExit(1), Err::InvalidCall);
+}

@@ -1,9 +1,10 @@
-// Helpers for the tests of every module: a temporary folder that removes
-// itself, files read and written byte for byte, the error number a call
-// raises, an environment variable set for one test and put back after, and
-// (POSIX) a test body run as an unprivileged user.
-// Header only and without Qt, so that runtime_core-only tests can use it too;
-// it is never linked into the program.
+// Helpers for the tests, fuzz targets and benchmarks of every module: a
+// temporary folder that removes itself, files read and written byte for
+// byte, the error number a call raises, an environment variable set for one
+// test and put back after, and a home folder of a test's own. Header only,
+// without Qt or GoogleTest, so that any program can use it; it is never
+// linked into the editor. (test_unprivileged.h runs a test body as another
+// user.)
 #pragma once
 
 #include <cstdlib>
@@ -18,17 +19,7 @@
 
 #ifdef _WIN32
 #include <random>
-#else
-#include <cstdio>
-#include <exception>
-#include <functional>
-
-#include <grp.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #endif
-
-#include <gtest/gtest.h>
 
 #include "runtime/error.h"
 
@@ -75,17 +66,6 @@ public:
         return m_path / name;
     }
 
-    // Writes bytes to name in the folder, replacing what was there.
-    std::filesystem::path write(const std::string& name, std::string_view bytes) const
-    {
-        const auto file = m_path / name;
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!out)
-            throw std::runtime_error("cannot write " + file.string());
-        return file;
-    }
-
 private:
     std::filesystem::path m_path;
 };
@@ -96,12 +76,15 @@ inline std::string ReadBytes(const std::filesystem::path& file)
     return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
 }
 
-// Replaces file with bytes; a failed write fails the test.
-inline void WriteBytes(const std::filesystem::path& file, const std::string& bytes)
+// Makes file hold exactly bytes; a failed write throws. The file's path.
+inline std::filesystem::path WriteBytes(const std::filesystem::path& file, std::string_view bytes)
 {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << bytes;
-    ASSERT_TRUE(out.good()) << file;
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out)
+        throw std::runtime_error("cannot write " + file.string());
+    return file;
 }
 
 // The number of the RuntimeError that f raises, or 0 when it returns.
@@ -170,60 +153,23 @@ private:
     std::optional<std::string> m_old;
 };
 
-#ifndef _WIN32
-// The user and group that RunUnprivileged runs as when the tests run as root.
-inline constexpr uid_t kUnprivilegedId = 65534;
+// HOME and the XDG base folders pointed at a new empty folder, and
+// WINEPREFIX forgotten, for the object's lifetime: whatever the code under
+// test reads or writes there is the test's own, never the user's.
+class IsolatedHome {
+public:
+    IsolatedHome() = default;
+    IsolatedHome(const IsolatedHome&) = delete;
+    IsolatedHome& operator=(const IsolatedHome&) = delete;
 
-// Runs body as a user without privileges, for what root is never refused
-// (reading a file of mode 0, writing in a folder of mode 0555). As root,
-// body runs in a forked child that drops to user and group kUnprivilegedId;
-// its failures are printed there and come back as its exit status. Every
-// file body touches must be reachable by that user: make the temporary
-// folder traversable (others_exec). As any other user, body runs here.
-inline void RunUnprivileged(const std::function<void()>& body)
-{
-    if (::geteuid() != 0) {
-        body();
-        return;
-    }
-    std::fflush(nullptr);
-    const pid_t child = ::fork();
-    ASSERT_NE(child, -1) << "fork failed";
-    if (child == 0) {
-        const auto* result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
-        const int before = result->total_part_count();
-        int status = 3;
-        if (::setgroups(0, nullptr) == 0 && ::setgid(kUnprivilegedId) == 0
-            && ::setuid(kUnprivilegedId) == 0) {
-            status = 0;
-            try {
-                body();
-            } catch (const std::exception& e) {
-                std::fprintf(stderr, "unprivileged child threw: %s\n", e.what());
-                status = 2;
-            }
-            for (int i = before; i < result->total_part_count(); ++i) {
-                if (result->GetTestPartResult(i).failed())
-                    status = status == 0 ? 1 : status;
-            }
-        }
-        std::fflush(nullptr);
-        ::_exit(status);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "the unprivileged child was killed";
-    switch (WEXITSTATUS(status)) {
-    case 0:
-        break;
-    case 1:
-        ADD_FAILURE() << "failed as user " << kUnprivilegedId << " (see above)";
-        break;
-    case 2:
-        ADD_FAILURE() << "threw as user " << kUnprivilegedId << " (see above)";
-        break;
-    default:
-        ADD_FAILURE() << "could not become user " << kUnprivilegedId;
-    }
-}
-#endif
+    const std::filesystem::path& path() const { return m_home.path(); }
+
+private:
+    TempFolder m_home;
+    ScopedEnv m_homeEnv { "HOME", m_home.path() };
+    ScopedEnv m_config { "XDG_CONFIG_HOME", m_home / ".config" };
+    ScopedEnv m_data { "XDG_DATA_HOME", m_home / ".local/share" };
+    ScopedEnv m_cache { "XDG_CACHE_HOME", m_home / ".cache" };
+    ScopedEnv m_state { "XDG_STATE_HOME", m_home / ".local/state" };
+    ScopedEnv m_wine { "WINEPREFIX", nullptr };
+};

@@ -64,17 +64,3 @@ CommandLine ReadCommandLine(int argc, char* argv[])
         files.isEmpty() ? QString()
                         : QDir::toNativeSeparators(QFileInfo(files[0]).absoluteFilePath()) };
 }
-
-bool CanShowWindows()
-{
-#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
-        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        std::fputs("strevane: no display to show the window on (neither DISPLAY nor "
-                   "WAYLAND_DISPLAY is set)\n",
-            stderr);
-        return false;
-    }
-#endif
-    return true;
-}

@@ -17,8 +17,3 @@ struct CommandLine {
 
 // Reads argv with the application name and version already set.
 CommandLine ReadCommandLine(int argc, char* argv[]);
-
-// Whether a window can be shown. On X11 and Wayland systems that takes
-// DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM; without any of them this says
-// so in one line on standard error instead of letting Qt abort.
-bool CanShowWindows();

@@ -27,6 +27,7 @@
 #include "desktop/web_page.h"
 #include "runtime/text.h"
 #include "window/messages.h"
+#include "window/icon_sizes.h"
 #include "window/version.h"
 
 namespace {
@@ -101,7 +102,7 @@ public:
 QIcon WindowIcon()
 {
     QIcon icon;
-    for (const int size : { 16, 22, 24, 32, 48, 64, 128, 256 })
+    for (const int size : { STREVANE_ICON_SIZES })
         icon.addFile(QStringLiteral(":/strevane/strevane-%1.png").arg(size), QSize(size, size));
     return icon;
 }
@@ -344,8 +345,7 @@ void Form1::LoadFP(const QString& file)
         m_forces[i]->setValue(loaded.levels[i]);
     m_command2->setEnabled(true);
     m_currentFile = file;
-    if (loaded.message)
-        Show(*m_toolkit, Messages::Line21(*loaded.message));
+    Show(*m_toolkit, Messages::Line21(loaded.message));
 }
 
 void Form1::Command2_Click()
@@ -360,8 +360,11 @@ void Form1::Command2_Click()
         Overloaded {
             // Savefile keeps what was written, less the CR LF the write adds.
             [this](const CharFile::Saved& saved) { m_savefile->setText(FromCodePage(saved.text)); },
-            [this](const CharFile::SaveProblem& problem) {
-                Show(*m_toolkit, Messages::SaveError(problem));
+            [this](const CharFile::Refused& refused) {
+                Show(*m_toolkit, Messages::SaveError(refused.error));
+            },
+            [this](const CharFile::Failed& failed) {
+                Show(*m_toolkit, Messages::SaveError(failed.error));
             },
         },
         outcome);

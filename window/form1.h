@@ -3,8 +3,9 @@
 // buttons, a File menu, two hidden text fields used as variables, the open
 // dialog OpenMPC and the variable Dir.
 //
-// Every control carries its design name as its Qt object name, at its fixed
-// place in a client area of 326 x 408 pixels below the menu bar. The window
+// Every control carries its own name (Command1, Force15, Weirdchar, ...) as
+// its Qt object name, at its fixed place in a client area of 326 x 408
+// pixels below the menu bar. The window
 // owns all state, and the state lives in the controls: the sliders are the
 // only model of the character. Dialogs go through the Toolkit it is given.
 #pragma once

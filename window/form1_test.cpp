@@ -16,12 +16,13 @@
 #include "desktop/web_page.h"
 #include "runtime/test_support.h"
 #include "runtime/text.h"
+#include "window/icon_sizes.h"
 #include "window/messages.h"
-#include "window/scripted_toolkit.h"
+#include "window/test_toolkit.h"
 #include "window/test_dialogs.h"
 
 #ifdef _WIN32
-#include "desktop/url_handler_test.h"
+#include "desktop/test_url_handler.h"
 #endif
 
 namespace {
@@ -172,7 +173,7 @@ TEST_F(Form1Test, CaptionGetsTheVersionAndTheBorderHasOnlyTheCloseBox)
     EXPECT_FALSE(form.windowIcon().isNull());
     EXPECT_TRUE(form.windowIcon().availableSizes().contains(QSize(32, 32)));
     // Every size the icon theme gets, each one a picture that loads.
-    for (const int size : { 16, 22, 24, 32, 48, 64, 128, 256 }) {
+    for (const int size : { STREVANE_ICON_SIZES }) {
         EXPECT_TRUE(form.windowIcon().availableSizes().contains(QSize(size, size))) << size;
         EXPECT_EQ(form.windowIcon().pixmap(QSize(size, size), 1.0).size(), QSize(size, size))
             << size;
@@ -247,11 +248,7 @@ TEST_F(Form1Test, ButtonsAndHiddenFieldsStartAsLaidOut)
     EXPECT_FALSE(form.weirdchar()->isVisible());
     EXPECT_FALSE(form.savefile()->isVisible());
 
-    const QString text = QStringLiteral("a\r\nb\rc\n");
-    for (TextField* field : { form.weirdchar(), form.savefile() }) {
-        field->setText(text);
-        EXPECT_EQ(field->text(), text) << field->objectName().toStdString();
-    }
+    // TextField.HandsBackExactlyTheTextSet shows that they keep any text.
 }
 
 TEST_F(Form1Test, TabRunsFromCommand1ThroughTheSlidersAndPassesOverADisabledSave)
@@ -281,19 +278,28 @@ TEST_F(Form1Test, TabRunsFromCommand1ThroughTheSlidersAndPassesOverADisabledSave
     }
 }
 
+// The items in order, with the standard keys beside their captions.
 TEST_F(Form1Test, MenuHoldsAboutWebsiteExitInOrder)
 {
     Form1 form(toolkit, services());
     auto* file = form.findChild<QMenu*>(QStringLiteral("file"));
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(file->title(), QStringLiteral("&File"));
+    const struct {
+        const char* name;
+        const char* caption;
+        QKeySequence keys;
+    } items[] = {
+        { "about", "&About", QKeySequence(Qt::Key_F1) },
+        { "Web", "&Website", QKeySequence() },
+        { "Exit", "E&xit", QKeySequence(Qt::CTRL | Qt::Key_Q) },
+    };
     const QList<QAction*> actions = file->actions();
     ASSERT_EQ(actions.size(), 3);
-    const char* names[] = { "about", "Web", "Exit" };
-    const char* texts[] = { "&About", "&Website", "E&xit" };
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(actions[i]->objectName(), Name(names[i])) << i;
-        EXPECT_EQ(actions[i]->text(), Name(texts[i])) << i;
+        EXPECT_EQ(actions[i]->objectName(), Name(items[i].name)) << i;
+        EXPECT_EQ(actions[i]->text(), Name(items[i].caption)) << i;
+        EXPECT_EQ(actions[i]->shortcut(), items[i].keys) << i;
     }
     EXPECT_EQ(form.menuBar()->actions(), QList<QAction*> { file->menuAction() });
 }
@@ -418,7 +424,7 @@ TEST_F(Form1Test, WebsiteWithTheRealLauncherAndNoOpenerShowsError53)
 TEST_F(Form1Test, WebsiteOpenerThatFailsLaterShowsTheBox)
 {
     TempFolder bin;
-    const auto opener = bin.write("xdg-open", "#!/bin/sh\nsleep 0.3\nexit 3\n");
+    const auto opener = WriteBytes(bin / "xdg-open", "#!/bin/sh\nsleep 0.3\nexit 3\n");
     std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
     ScopedEnv path("PATH", bin.path().string() + ":/usr/bin:/bin");
     Form1 form(toolkit);
@@ -433,23 +439,10 @@ TEST_F(Form1Test, WebsiteOpenerThatFailsLaterShowsTheBox)
 }
 #endif
 
-// The standard keys, shown beside the captions, which stay as they are.
-TEST_F(Form1Test, ShortcutsSitBesideTheCaptions)
+// The buttons' keys, which leave their captions as they are.
+TEST_F(Form1Test, ButtonsHaveTheirKeys)
 {
     Form1 form(toolkit, services());
-    const struct {
-        const char* name;
-        const char* caption;
-        QKeySequence keys;
-    } actions[] = {
-        { "about", "&About", QKeySequence(Qt::Key_F1) },
-        { "Web", "&Website", QKeySequence() },
-        { "Exit", "E&xit", QKeySequence(Qt::CTRL | Qt::Key_Q) },
-    };
-    for (const auto& a : actions) {
-        EXPECT_EQ(MenuItem(form, a.name)->text(), Name(a.caption)) << a.name;
-        EXPECT_EQ(MenuItem(form, a.name)->shortcut(), a.keys) << a.name;
-    }
     EXPECT_EQ(form.command1()->text(), QStringLiteral("Open MPC File"));
     EXPECT_EQ(form.command1()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
     EXPECT_EQ(form.command2()->text(), QStringLiteral("Save"));

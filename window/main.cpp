@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "window/command_line.h"
+#include "window/display.h"
 #include "window/form1.h"
 #include "window/version.h"
 

@@ -1,17 +1,50 @@
 #include "window/messages.h"
 
+#include "charfile/layout.h"
 #include "runtime/text.h"
 #include "window/toolkit.h"
 
 namespace Messages {
 
+namespace {
+
+QString Description(int error)
+{
+    return FromCodePage(ErrorDescription(error));
+}
+
+// Why a file was rejected, in a sentence; empty when there is nothing to add.
+QString Reason(const CharFile::Rejected& rejected, const QString& fileName)
+{
+    using CharFile::Rejection;
+    switch (rejected.why) {
+    case Rejection::NotVersion1:
+        return {};
+    case Rejection::NotRegularFile:
+        return fileName + QStringLiteral(" is not a regular file.");
+    case Rejection::Empty:
+        return fileName + QStringLiteral(" is empty.");
+    case Rejection::Unreadable:
+        return fileName + QStringLiteral(" cannot be read: ") + Description(rejected.error)
+            + u'.';
+    case Rejection::RowHoldsNoLevel: {
+        const CharFile::ForcePower& row = CharFile::kForcePowers.at(rejected.row - 1);
+        return QStringLiteral("%1 (line %2) holds no level from 0 to %3.")
+            .arg(FromCodePage(row.caption))
+            .arg(row.line + 1)
+            .arg(row.highest);
+    }
+    }
+    return {};
+}
+
+} // namespace
+
 Message InvalidFile(const CharFile::Rejected& rejected, const QString& fileName)
 {
     QString prompt = QStringLiteral("Invalid MPC File. Please open another.");
-    if (rejected.namesFile)
-        prompt += u'\r' + fileName + u' ' + FromCodePage(rejected.reason);
-    else if (!rejected.reason.empty())
-        prompt += u'\r' + FromCodePage(rejected.reason);
+    if (const QString reason = Reason(rejected, fileName); !reason.isEmpty())
+        prompt += u'\r' + reason;
     return { prompt, MsgStyle::Critical, QStringLiteral("INVALID FILE DETECTED!") };
 }
 
@@ -20,18 +53,21 @@ Message Line21(const std::string& text)
     return { FromCodePage(text), MsgStyle::Plain, {} };
 }
 
-Message SaveError(const CharFile::SaveProblem& problem)
+Message SaveError(std::optional<int> error)
 {
-    const bool known = problem.number == 0 || problem.number == Err::FileAlreadyOpen
-        || problem.number == Err::PathNotFound;
-    return { (known ? QStringLiteral("Error - ") : QStringLiteral("Unknown Error - "))
-            + FromCodePage(problem.description),
-        MsgStyle::Warning, QStringLiteral("Error Saving") };
+    QString prompt;
+    if (!error)
+        prompt = QStringLiteral("Error - Invalid MPC File");
+    else if (*error == Err::FileAlreadyOpen || *error == Err::PathNotFound)
+        prompt = QStringLiteral("Error - ") + Description(*error);
+    else
+        prompt = QStringLiteral("Unknown Error - ") + Description(*error);
+    return { prompt, MsgStyle::Warning, QStringLiteral("Error Saving") };
 }
 
 Message WebError(const RuntimeError& error)
 {
-    return { FromCodePage(error.description()), MsgStyle::Warning, QStringLiteral("Error") };
+    return { Description(error.number()), MsgStyle::Warning, QStringLiteral("Error") };
 }
 
 Message About()

@@ -1,14 +1,15 @@
 // The message boxes the editor shows: for each, its prompt, style and title,
-// made from what charfile/ and desktop/ hand back. Prompts are QStrings; a
-// CR, or CR LF, in one starts a new line in the box.
+// worded here from the data that charfile/ and desktop/ hand back. Every
+// sentence the user reads is made in this file. Prompts are QStrings; a CR,
+// or CR LF, in one starts a new line in the box.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include <QString>
 
 #include "charfile/load.h"
-#include "charfile/save.h"
 #include "runtime/error.h"
 
 class Toolkit;
@@ -21,18 +22,21 @@ struct Message {
 
 namespace Messages {
 
-// "Invalid MPC File. Please open another.", and after a CR the reason, when
-// there is one, after fileName when it names the file; a stop icon and
-// "INVALID FILE DETECTED!".
+// "Invalid MPC File. Please open another.", a stop icon and "INVALID FILE
+// DETECTED!". After a CR it says why: which row is at fault ("Force Jump
+// (line 9) holds no level from 0 to 4."), or, after fileName, why the file
+// cannot be read at all ("kyle.mpc is empty."); nothing more for a file
+// whose first line fails the version check.
 Message InvalidFile(const CharFile::Rejected& rejected, const QString& fileName);
 
 // The line-21 text exactly as fetched, with no icon and no title.
 Message Line21(const std::string& text);
 
-// "Error Saving" with a warning icon: "Error - " and the description for a
-// file that is no character file any more and for errors 55 and 76,
-// "Unknown Error - " and the description for every other number.
-Message SaveError(const CharFile::SaveProblem& problem);
+// "Error Saving" with a warning icon. For a file that is no character file
+// any more (no error) "Error - Invalid MPC File"; else "Error - " and the
+// error's description for errors 55 and 76, "Unknown Error - " and the
+// description for every other number.
+Message SaveError(std::optional<int> error);
 
 // The opener's failure: its description, a warning icon and "Error".
 Message WebError(const RuntimeError& error);

@@ -7,22 +7,38 @@
 
 namespace {
 
-TEST(Messages, InvalidFileAddsTheReasonAfterACr)
+using CharFile::Rejected;
+using CharFile::Rejection;
+
+TEST(Messages, InvalidFileSaysWhyAfterACr)
 {
-    const Message plain = Messages::InvalidFile({}, QStringLiteral("kyle.mpc"));
-    EXPECT_EQ(plain.prompt, QStringLiteral("Invalid MPC File. Please open another."));
-    EXPECT_EQ(plain.style, 16);
-    EXPECT_EQ(plain.title, QStringLiteral("INVALID FILE DETECTED!"));
-    EXPECT_EQ(Messages::InvalidFile(
-                  { "Force Jump (line 9) holds no level from 0 to 4." }, QStringLiteral("kyle.mpc"))
-                  .prompt,
-        QStringLiteral("Invalid MPC File. Please open another.\r"
-                       "Force Jump (line 9) holds no level from 0 to 4."));
-    EXPECT_EQ(Messages::InvalidFile(
-                  { "is not a regular file.", true }, QStringLiteral("Acad\u00e9mie.mpc"))
-                  .prompt,
-        QStringLiteral("Invalid MPC File. Please open another.\rAcad\u00e9mie.mpc is not a regular "
-                       "file."));
+    const QString invalid = QStringLiteral("Invalid MPC File. Please open another.");
+    const QString name = QStringLiteral("Acad\u00e9mie.mpc");
+    const struct {
+        Rejected rejected;
+        QString reason; // empty: nothing follows
+    } cases[] = {
+        { { Rejection::NotVersion1 }, {} },
+        { { Rejection::NotRegularFile }, name + QStringLiteral(" is not a regular file.") },
+        { { Rejection::Empty }, name + QStringLiteral(" is empty.") },
+        { { Rejection::Unreadable, Err::FileNotFound },
+            name + QStringLiteral(" cannot be read: File not found.") },
+        { { Rejection::Unreadable, Err::PermissionDenied },
+            name + QStringLiteral(" cannot be read: Permission denied.") },
+        { { Rejection::RowHoldsNoLevel, 0, 1 },
+            QStringLiteral("Force Level (line 8) holds no level from 0 to 8.") },
+        { { Rejection::RowHoldsNoLevel, 0, 2 },
+            QStringLiteral("Force Jump (line 9) holds no level from 0 to 4.") },
+        { { Rejection::RowHoldsNoLevel, 0, 15 },
+            QStringLiteral("Force Deadlysight (line 22) holds no level from 0 to 4.") },
+    };
+    for (const auto& c : cases) {
+        const Message message = Messages::InvalidFile(c.rejected, name);
+        EXPECT_EQ(message.prompt, c.reason.isEmpty() ? invalid : invalid + u'\r' + c.reason)
+            << c.reason.toStdString();
+        EXPECT_EQ(message.style, 16);
+        EXPECT_EQ(message.title, QStringLiteral("INVALID FILE DETECTED!"));
+    }
 }
 
 // The prefix depends on the cause alone: a save refused because the file has
@@ -30,10 +46,10 @@ TEST(Messages, InvalidFileAddsTheReasonAfterACr)
 TEST(Messages, SaveErrorPrefixDependsOnTheCause)
 {
     static const struct {
-        int number;
+        std::optional<int> error; // nothing: no character file any more
         const char* prompt;
     } cases[] = {
-        { 0, "Error - Invalid MPC File" },
+        { std::nullopt, "Error - Invalid MPC File" },
         { Err::FileAlreadyOpen, "Error - File already open" },
         { Err::PathNotFound, "Error - Path not found" },
         { Err::PermissionDenied, "Unknown Error - Permission denied" },
@@ -43,12 +59,10 @@ TEST(Messages, SaveErrorPrefixDependsOnTheCause)
         { Err::PathFileAccess, "Unknown Error - Path/File access error" },
     };
     for (const auto& c : cases) {
-        const std::string description
-            = c.number == 0 ? "Invalid MPC File" : RuntimeError(c.number).description();
-        const Message message = Messages::SaveError({ c.number, description });
-        EXPECT_EQ(message.prompt, QString::fromLatin1(c.prompt)) << c.number;
-        EXPECT_EQ(message.style, 48) << c.number;
-        EXPECT_EQ(message.title, QStringLiteral("Error Saving")) << c.number;
+        const Message message = Messages::SaveError(c.error);
+        EXPECT_EQ(message.prompt, QString::fromLatin1(c.prompt)) << c.prompt;
+        EXPECT_EQ(message.style, 48) << c.prompt;
+        EXPECT_EQ(message.title, QStringLiteral("Error Saving")) << c.prompt;
     }
 }
 

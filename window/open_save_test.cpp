@@ -28,7 +28,7 @@
 #endif
 #include "runtime/test_support.h"
 #include "runtime/text.h"
-#include "window/scripted_toolkit.h"
+#include "window/test_toolkit.h"
 #include "window/test_dialogs.h"
 
 namespace fs = std::filesystem;
@@ -80,7 +80,7 @@ protected:
     // any later change shows.
     fs::path loadAndMove(const Levels& moved = { 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1 })
     {
-        const fs::path file = folder.write("first.mpc", Fixture("kyle-crlf.mpc"));
+        const fs::path file = WriteBytes(folder / "first.mpc", Fixture("kyle-crlf.mpc"));
         open(file);
         EXPECT_EQ(sliders(), kKyleLevels);
         setSliders(moved);
@@ -107,7 +107,7 @@ TEST_F(EditorTest, GameFilesLoadEveryLevelAndShowLine21)
 {
     for (const char* name : { "kyle-crlf.mpc", "kyle-lf.mpc" }) {
         toolkit.boxes.clear();
-        const fs::path file = folder.write(name, Fixture(name));
+        const fs::path file = WriteBytes(folder / name, Fixture(name));
         open(file);
         EXPECT_EQ(sliders(), kKyleLevels) << name;
         expectOneBox(QStringLiteral("bin: 34 value: 0.000000\r\n"), 0, QString());
@@ -137,7 +137,7 @@ TEST_F(EditorTest, CancelChangesNothing)
 TEST_F(EditorTest, NextDialogStartsInTheLastChosenFilesFolder)
 {
     fs::create_directory(folder / "other");
-    const fs::path file = folder.write("other/kyle.mpc", Fixture("kyle-lf.mpc"));
+    const fs::path file = WriteBytes(folder / "other/kyle.mpc", Fixture("kyle-lf.mpc"));
     open(file);
     cancel();
     ASSERT_EQ(toolkit.opens.size(), 2u);
@@ -145,7 +145,7 @@ TEST_F(EditorTest, NextDialogStartsInTheLastChosenFilesFolder)
     EXPECT_EQ(form.Dir, FromPath(folder / "other"));
 
     // A rejected file moves the next start too: it is where the user looks.
-    folder.write("notes.txt", "not a character\n");
+    WriteBytes(folder / "notes.txt", "not a character\n");
     open(folder / "notes.txt");
     EXPECT_EQ(form.Dir, FromPath(folder.path()));
 }
@@ -155,7 +155,7 @@ TEST_F(EditorTest, NextDialogStartsInTheLastChosenFilesFolder)
 TEST_F(EditorTest, OpenFileLoadsAsTheDialogDoes)
 {
     fs::create_directory(folder / "other");
-    const fs::path good = folder.write("other/kyle.mpc", Fixture("kyle-crlf.mpc"));
+    const fs::path good = WriteBytes(folder / "other/kyle.mpc", Fixture("kyle-crlf.mpc"));
     form.openFile(FromPath(good));
     EXPECT_TRUE(toolkit.opens.empty());
     EXPECT_EQ(sliders(), kKyleLevels);
@@ -165,7 +165,7 @@ TEST_F(EditorTest, OpenFileLoadsAsTheDialogDoes)
     EXPECT_EQ(form.Dir, FromPath(folder / "other"));
 
     toolkit.boxes.clear();
-    const fs::path bad = folder.write("notes.txt", "not a character\n");
+    const fs::path bad = WriteBytes(folder / "notes.txt", "not a character\n");
     form.openFile(FromPath(bad));
     expectOneBox(kInvalid, 16, kInvalidTitle);
     EXPECT_EQ(sliders(), kKyleLevels);
@@ -206,7 +206,7 @@ TEST_F(EditorTest, RejectedFileLeavesSlidersSaveAndTargetAsTheyWere)
         const fs::path bad = folder / "bad.mpc";
         fs::remove(bad);
         if (c.bytes)
-            folder.write("bad.mpc", *c.bytes);
+            WriteBytes(folder / "bad.mpc", *c.bytes);
         open(bad);
         expectOneBox(c.prompt, 16, kInvalidTitle);
         EXPECT_EQ(sliders(), moved);
@@ -238,7 +238,7 @@ TEST_F(EditorTest, WhatIsNoRegularFileIsRefusedAtOnce)
 
 TEST_F(EditorTest, RejectedFirstFileLeavesSaveDisabled)
 {
-    open(folder.write("bad.mpc", Lines({ "version 2" })));
+    open(WriteBytes(folder / "bad.mpc", Lines({ "version 2" })));
     EXPECT_FALSE(form.command2()->isEnabled());
     EXPECT_EQ(form.currentFile(), QString());
 }
@@ -247,7 +247,7 @@ TEST_F(EditorTest, LinesAfter21AreIgnoredAndTheMessageShowsLine21)
 {
     std::vector<std::string> lines = CharacterLines(kKyleLevels);
     lines.insert(lines.end(), { "extra one", "extra two", "bin: 99 value: 9.000000" });
-    open(folder.write("long.mpc", Lines(lines, "\r\n")));
+    open(WriteBytes(folder / "long.mpc", Lines(lines, "\r\n")));
     EXPECT_EQ(sliders(), kKyleLevels);
     expectOneBox(QStringLiteral("bin: 34 value: 0.000000\r\n"), 0, QString());
 }
@@ -256,7 +256,7 @@ TEST_F(EditorTest, SecondGoodFileReplacesTheLevelsAndTheSaveTarget)
 {
     const fs::path first = loadAndMove();
     const Levels second { 8, 4, 3, 2, 1, 0, 1, 2, 3, 4, 3, 2, 1, 0, 4 };
-    const fs::path other = folder.write("second.mpc", Lines(CharacterLines(second), "\r\n"));
+    const fs::path other = WriteBytes(folder / "second.mpc", Lines(CharacterLines(second), "\r\n"));
     const std::string firstBytes = ReadBytes(first);
     open(other);
     EXPECT_EQ(sliders(), second);
@@ -268,7 +268,7 @@ TEST_F(EditorTest, SecondGoodFileReplacesTheLevelsAndTheSaveTarget)
 
 TEST_F(EditorTest, SaveWritesTheLayoutFromTheSlidersAndShowsNothing)
 {
-    const fs::path file = folder.write("kyle.mpc", Fixture("kyle-crlf.mpc"));
+    const fs::path file = WriteBytes(folder / "kyle.mpc", Fixture("kyle-crlf.mpc"));
     open(file);
     form.force(3)->setValue(2);
     toolkit.boxes.clear();
@@ -299,7 +299,7 @@ TEST_F(EditorTest, HeadLineBytesSurviveASave)
     std::vector<std::string> lines = CharacterLines(kKyleLevels);
     lines[1] = "a\rb";
     lines[2] = odd;
-    open(folder.write("odd.mpc", Lines(lines, "\r\n")));
+    open(WriteBytes(folder / "odd.mpc", Lines(lines, "\r\n")));
     save();
     EXPECT_EQ(ReadBytes(folder / "odd.mpc"),
         SavedFile({ "version 1", "a\rb", odd, lines[3], lines[4] }, kKyleLevels));
@@ -362,7 +362,7 @@ TEST_F(EditorTest, FailedSaveShowsWhyAndLeavesTheFileAlone)
 TEST_F(EditorTest, CtrlOOpensAndCtrlSSavesOnlyWhenSaveMay)
 {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-    const fs::path file = folder.write("kyle.mpc", Fixture("kyle-crlf.mpc"));
+    const fs::path file = WriteBytes(folder / "kyle.mpc", Fixture("kyle-crlf.mpc"));
     const std::string before = ReadBytes(file);
 
     QTest::keyClick(&form, Qt::Key_S, Qt::ControlModifier);
@@ -385,8 +385,8 @@ TEST_F(EditorTest, CtrlOOpensAndCtrlSSavesOnlyWhenSaveMay)
 // A dropped file goes the way of a file chosen in the open dialog.
 TEST_F(EditorTest, ADroppedFileOpensAndAnythingElseIsRefused)
 {
-    const fs::path file = folder.write("kyle.mpc", Fixture("kyle-lf.mpc"));
-    const fs::path other = folder.write("other.mpc", Fixture("kyle-lf.mpc"));
+    const fs::path file = WriteBytes(folder / "kyle.mpc", Fixture("kyle-lf.mpc"));
+    const fs::path other = WriteBytes(folder / "other.mpc", Fixture("kyle-lf.mpc"));
     const auto drop = [&](const QMimeData& data) {
         QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, {});
         QApplication::sendEvent(&form, &enter);
@@ -429,10 +429,8 @@ TEST(EditorWithQtDialogs, OpensTheChosenFileAndShowsLine21)
 
     QString message;
     ModalAnswer answer([&](QWidget* modal) {
-        if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
-            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-            name->setText(FromPath(file));
-            QTest::keyClick(name, Qt::Key_Return);
+        if (qobject_cast<QFileDialog*>(modal)) {
+            ChooseThrough(modal, FromPath(file));
         } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
             message = box->text();
             box->accept();

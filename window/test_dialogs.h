@@ -1,5 +1,6 @@
 // Test aids for the window's tests: answering a real modal dialog through its
-// widgets, and waiting on a condition while Qt's events run.
+// widgets, choosing a file in Qt's own file dialog as a user would, and
+// waiting on a condition while Qt's events run.
 #pragma once
 
 #include <functional>
@@ -7,9 +8,13 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDialog>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
+
+#include <gtest/gtest.h>
 
 // Calls answer with each modal widget that comes up, once each, so that one
 // answer can take a dialog and then the box that follows it. Whatever dialog
@@ -56,6 +61,18 @@ private:
     int m_answered = 0;
     bool m_timedOut = false;
 };
+
+// Answers Qt's own file dialog as a user would: types path into its name
+// field and presses Return.
+inline void ChooseThrough(QWidget* modal, const QString& path)
+{
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    name->setText(path);
+    QTest::keyClick(name, Qt::Key_Return);
+}
 
 // Runs Qt's events until ready() holds or timeoutMs has passed; ready()'s
 // last answer.

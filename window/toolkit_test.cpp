@@ -11,7 +11,7 @@
 
 #include "runtime/test_support.h"
 #include "runtime/text.h"
-#include "window/scripted_toolkit.h"
+#include "window/test_toolkit.h"
 #include "window/test_dialogs.h"
 
 namespace {
@@ -98,7 +98,7 @@ protected:
     void SetUp() override
     {
         for (const char* name : { "kyle.mpc", "JAN.MPC", "notes.txt" })
-            m_dir.write(name, "");
+            WriteBytes(m_dir / name, "");
     }
 
     QString folder() const { return FromPath(m_dir.path()); }
@@ -106,17 +106,6 @@ protected:
 
     TempFolder m_dir;
 };
-
-// Answers the real dialog as a user would: types a path and presses Return.
-void ChooseThrough(QWidget* modal, const QString& path)
-{
-    auto* dialog = qobject_cast<QFileDialog*>(modal);
-    ASSERT_NE(dialog, nullptr);
-    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    ASSERT_NE(name, nullptr);
-    name->setText(path);
-    QTest::keyClick(name, Qt::Key_Return);
-}
 
 TEST_F(QtOpenDialog, ListsCharacterFilesInAnyCaseAndReturnsTheChosenPath)
 {

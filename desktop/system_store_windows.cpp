@@ -1,8 +1,28 @@
-#include "desktop/windows_store.h"
-
+// The registry store of Windows: the system registry itself, in the 32-bit
+// view that the game's installer wrote.
 #include <windows.h>
 
+#include "desktop/reg_store.h"
+
 namespace Reg {
+
+namespace {
+
+class WindowsStore : public Store {
+public:
+    WindowsStore() = default;
+    WindowsStore(const WindowsStore&) = delete;
+    WindowsStore& operator=(const WindowsStore&) = delete;
+    ~WindowsStore() override;
+
+    long openKey(RootKey root, std::string_view keyPath) override;
+    long enumValue(std::uint32_t index, char* name, std::uint32_t& nameLength, unsigned char* data,
+        std::uint32_t& dataSize) override;
+    void closeKey() override;
+
+private:
+    HKEY m_key = nullptr;
+};
 
 WindowsStore::~WindowsStore()
 {
@@ -30,7 +50,7 @@ long WindowsStore::enumValue(std::uint32_t index, char* name, std::uint32_t& nam
     DWORD dataBytes = dataSize;
     DWORD type = 0;
     const LONG rc = RegEnumValueA(
-        static_cast<HKEY>(m_key), index, name, &nameChars, nullptr, &type, data, &dataBytes);
+        m_key, index, name, &nameChars, nullptr, &type, data, &dataBytes);
     nameLength = nameChars;
     dataSize = dataBytes;
     return rc;
@@ -38,14 +58,15 @@ long WindowsStore::enumValue(std::uint32_t index, char* name, std::uint32_t& nam
 
 void WindowsStore::closeKey()
 {
-    RegCloseKey(static_cast<HKEY>(m_key));
+    RegCloseKey(m_key);
     m_key = nullptr;
 }
 
-std::string GetRegValue(RootKey root, std::string_view keyPath, std::string_view valueName)
+} // namespace
+
+std::unique_ptr<Store> SystemStore()
 {
-    WindowsStore store;
-    return GetRegValue(store, root, keyPath, valueName);
+    return std::make_unique<WindowsStore>();
 }
 
 } // namespace Reg

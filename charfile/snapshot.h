@@ -1,0 +1,41 @@
+// One read of a character file: the lines a load or a save looks at (lines 0
+// to 21), all as the file held them at one moment, so that a file another
+// program is writing never yields a mix of two versions. Texts are bytes in
+// code page 1252.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "linesel/line_table.h"
+
+namespace CharFile {
+
+class Snapshot {
+public:
+    // Reads file once, whole, as GetLines reads it. A read that fails keeps
+    // no line and its error.
+    explicit Snapshot(const std::filesystem::path& file);
+
+    // 0 when the file was read, else the number of the error that stopped
+    // the read: 53, 76, 70, 62 for an empty file, 6 for one of more than
+    // 32767 lines, 75 for anything but a regular file (then notRegularFile).
+    int error() const { return m_error; }
+    bool notRegularFile() const { return m_notRegularFile; }
+
+    // Line n (0 to 21) as GetLinesText gives it: its text followed by CR LF,
+    // or empty text for an empty line and for the line after the last.
+    // Nothing when the file ends before it or could not be read.
+    std::optional<std::string> fetched(int n) const;
+
+    // Whether line 0 begins with "version 1", capitals or not.
+    bool passesVersionCheck() const;
+
+private:
+    std::optional<GetLines::LineTable> m_table;
+    int m_error = 0;
+    bool m_notRegularFile = false;
+};
+
+} // namespace CharFile

@@ -1,0 +1,65 @@
+// Reading a text file line by line, in one pass through one buffer, within
+// caps on the file's size, a line's length and the number of lines. The file
+// must be a regular file (see RegularFile): a FIFO or a device is refused
+// before anything is read. Memory follows the buffer and the lines copied
+// out, never the file.
+//
+// A line ends at LF; a CR right before that LF belongs to the line end, any
+// other CR to the line's text. The last line may end at the end of the file
+// without a LF; a file that ends with a LF has no empty line after it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <limits>
+#include <memory>
+#include <string>
+
+#include "runtime/regular_file.h"
+
+// Going over a cap is Overflow (error 6), met as soon as the byte, the line
+// or the line end that goes over it is read.
+struct LineCaps {
+    std::uint64_t fileBytes = std::numeric_limits<std::uint64_t>::max();
+    // For the lines LineReader::next copies out.
+    std::size_t lineBytes = std::numeric_limits<std::size_t>::max();
+    std::int64_t lines = std::numeric_limits<std::int64_t>::max();
+};
+
+class LineReader {
+public:
+    // Opens file: the RuntimeErrors of RegularFile, or Overflow when its size
+    // is over caps.fileBytes.
+    explicit LineReader(const std::filesystem::path& file, LineCaps caps = {});
+
+    // The next line's text, without its line end; false at the end of the
+    // file. A failed read is the SystemError of its errno.
+    bool next(std::string& text);
+
+    // Passes over the next count lines without copying them, fast; how many
+    // there were, fewer only at the end of the file.
+    std::int64_t skip(std::int64_t count);
+
+    // The lines read or passed over so far.
+    std::int64_t lines() const { return m_lines; }
+
+    // The bytes read so far; 0 at the end means the file was empty.
+    std::uint64_t bytes() const { return m_read; }
+
+private:
+    // Reads the next block; false at the end of the file.
+    bool fill();
+    void countLines(std::int64_t n);
+
+    RegularFile m_file;
+    LineCaps m_caps;
+    std::size_t m_blockSize;
+    std::unique_ptr<char[]> m_block;
+    std::size_t m_position = 0;
+    std::size_t m_end = 0;
+    std::uint64_t m_read = 0;
+    bool m_atEnd = false;
+    bool m_inLine = false; // a byte of a line not yet counted has been read
+    std::int64_t m_lines = 0;
+};

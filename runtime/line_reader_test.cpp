@@ -1,0 +1,101 @@
+#include "runtime/line_reader.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "runtime/error.h"
+#include "runtime/test_support.h"
+
+namespace {
+
+constexpr std::size_t kBlock = 64 * 1024;
+
+std::vector<std::string> ReadAll(const std::filesystem::path& file, LineCaps caps = {})
+{
+    LineReader reader(file, caps);
+    std::vector<std::string> lines;
+    for (std::string line; reader.next(line);)
+        lines.push_back(line);
+    EXPECT_EQ(reader.lines(), static_cast<std::int64_t>(lines.size()));
+    return lines;
+}
+
+// Line ends on both sides of the reader's block edges, and each way a line
+// can end.
+TEST(LineReader, SplitsAtLfAndKeepsOtherCrs)
+{
+    const std::string full(kBlock, 'x');
+    const std::string almost(kBlock - 1, 'x');
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::vector<std::string> lines;
+    } cases[] = {
+        { "empty", "", {} },
+        { "one lf", "\n", { "" } },
+        { "crlf, lf, lone cr, no end", "a\r\nb\nc\rd\r\n\ne", { "a", "b", "c\rd", "", "e" } },
+        { "cr at the very end", "a\r", { "a\r" } },
+        { "a block", full, { full } },
+        { "lf last in a block", almost + "\n", { almost } },
+        { "lf first in the next block", full + "\ny", { full, "y" } },
+        { "cr and lf split by the edge", almost + "\r\ny", { almost, "y" } },
+        { "lone cr on the edge", almost + "\ry", { almost + "\ry" } },
+        { "a line over two blocks", full + full + "\n", { full + full } },
+    };
+    TempFolder folder;
+    for (const auto& c : cases) {
+        const auto file = WriteBytes(folder / "f", c.bytes);
+        EXPECT_EQ(ReadAll(file), c.lines) << c.name;
+        // Passing over k lines lands where k reads do.
+        for (std::size_t k = 0; k <= c.lines.size(); ++k) {
+            LineReader reader(file);
+            EXPECT_EQ(reader.skip(static_cast<std::int64_t>(k)), static_cast<std::int64_t>(k))
+                << c.name;
+            std::string line;
+            EXPECT_EQ(reader.next(line), k < c.lines.size()) << c.name << " after " << k;
+            if (k < c.lines.size()) {
+                EXPECT_EQ(line, c.lines[k]) << c.name << " after " << k;
+            }
+        }
+        LineReader reader(file);
+        EXPECT_EQ(reader.skip(1000000), static_cast<std::int64_t>(c.lines.size())) << c.name;
+        EXPECT_EQ(reader.bytes(), c.bytes.size()) << c.name;
+    }
+}
+
+TEST(LineReader, CapsAreOverflowAtTheByteOrLineThatGoesOver)
+{
+    TempFolder folder;
+    const auto file = WriteBytes(folder / "f", "abc\r\nde\nf\n");
+    const struct {
+        const char* what;
+        LineCaps caps;
+        int error;
+    } cases[] = {
+        { "the file's size", { .fileBytes = 10 }, 0 },
+        { "a byte less", { .fileBytes = 9 }, Err::Overflow },
+        { "the longest line, its CR not counted", { .lineBytes = 3 }, 0 },
+        { "a byte shorter", { .lineBytes = 2 }, Err::Overflow },
+        { "as many lines", { .lines = 3 }, 0 },
+        { "one fewer", { .lines = 2 }, Err::Overflow },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ErrorOf([&] { ReadAll(file, c.caps); }), c.error) << c.what;
+    }
+    // Passing over lines counts them against the cap too.
+    LineReader reader(file, { .lines = 2 });
+    EXPECT_EQ(reader.skip(2), 2);
+    EXPECT_EQ(ErrorOf([&] { reader.skip(1); }), Err::Overflow);
+}
+
+TEST(LineReader, OnlyARegularFileIsOpened)
+{
+    TempFolder folder;
+    EXPECT_EQ(ErrorOf([&] { LineReader(folder.path()); }), Err::PathFileAccess);
+    EXPECT_EQ(ErrorOf([&] { LineReader(folder / "missing"); }), Err::FileNotFound);
+    EXPECT_EQ(ErrorOf([&] { LineReader(folder / "gone" / "missing"); }), Err::PathNotFound);
+}
+
+} // namespace

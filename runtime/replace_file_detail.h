@@ -1,0 +1,34 @@
+// What the platform bodies of ReplaceFileContents share, and the POSIX body's
+// choice of how its new file is made, which the tests set. Private to the
+// replace and its tests.
+#pragma once
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <string_view>
+
+namespace ReplaceDetail {
+
+// The file that writing through path reaches, symbolic links followed. A
+// file with no write permission bit at all is error 70; failures to look at
+// the path are the system's own errors.
+std::filesystem::path WritableTarget(const std::filesystem::path& path);
+
+// How the new file is made: unnamed (O_TMPFILE) and named only once whole,
+// or named from the start, as where the file system has no unnamed files.
+// ReplaceFileContents tries Unnamed first.
+enum class TempFile { Unnamed, Named };
+
+// The new file's name beside one named name: the name, cut where the two
+// would not fit in a file name, ".strevane-save-" and six random letters.
+std::string TempName(const std::string& name, std::mt19937& random);
+
+inline constexpr std::string_view kTempInfix = ".strevane-save-";
+
+} // namespace ReplaceDetail
+
+#ifndef _WIN32
+void ReplaceFileContents(const std::filesystem::path& path, std::string_view bytes,
+    ReplaceDetail::TempFile first);
+#endif

@@ -1,0 +1,343 @@
+#include <array>
+#include <cerrno>
+#include <random>
+#include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include "runtime/replace_file.h"
+#include "runtime/replace_file_detail.h"
+#include "runtime/system_error.h"
+
+namespace fs = std::filesystem;
+using ReplaceDetail::TempFile;
+
+namespace {
+
+constexpr int kNameAttempts = 100;
+
+class Fd {
+public:
+    explicit Fd(int fd = -1)
+        : m_fd(fd)
+    {
+    }
+    ~Fd()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+
+    bool valid() const { return m_fd >= 0; }
+    int get() const { return m_fd; }
+    void reset(int fd)
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = fd;
+    }
+    // Closes now, giving errno of a failed close (a late write error) or 0.
+    int close() { return ::close(std::exchange(m_fd, -1)) == 0 ? 0 : errno; }
+
+private:
+    int m_fd;
+};
+
+// What stops the new file from being made or put in place, though the old
+// file may still be written where it is: a folder this user cannot write to,
+// or a sticky one where the file is someone else's.
+bool FolderRefuses(int err)
+{
+    return err == EACCES || err == EPERM;
+}
+
+int WriteAll(int fd, std::string_view data)
+{
+    std::size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n
+            = ::pwrite(fd, data.data() + done, data.size() - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            return ENOSPC;
+        done += static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+// The owner and group of the old file; a user who may not give a file away
+// keeps at least the group where it is one of theirs.
+int KeepOwner(int fd, const struct stat& old)
+{
+    if (::fchown(fd, old.st_uid, old.st_gid) == 0)
+        return 0;
+    if (errno != EPERM && errno != EINVAL)
+        return errno;
+    if (::fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0 || errno == EPERM || errno == EINVAL)
+        return 0;
+    return errno;
+}
+
+// A list or value of extended attributes, read with get into a buffer that
+// grows until it fits. Negative with errno set when the read fails.
+template <typename Get> ssize_t ReadAttribute(std::vector<char>& buffer, Get get)
+{
+    for (;;) {
+        const ssize_t size = get(nullptr, 0);
+        if (size < 0)
+            return size;
+        buffer.resize(static_cast<std::size_t>(size));
+        const ssize_t got = get(buffer.data(), buffer.size());
+        if (got >= 0 || errno != ERANGE) {
+            if (got >= 0)
+                buffer.resize(static_cast<std::size_t>(got));
+            return got;
+        }
+    }
+}
+
+// Every extended attribute of the old file, its ACL (system.posix_acl_access)
+// among them. What this process may not read or set is left out, and a file
+// system without attributes has none to keep; any other failure (a full disk)
+// fails the save.
+int CopyAttributes(const fs::path& from, int to)
+{
+    std::vector<char> names;
+    if (ReadAttribute(
+            names, [&](char* b, std::size_t n) { return ::listxattr(from.c_str(), b, n); })
+        < 0)
+        return errno == ENOTSUP || errno == EACCES ? 0 : errno;
+    std::vector<char> value;
+    for (std::size_t at = 0; at < names.size();) {
+        const char* name = names.data() + at;
+        at += std::char_traits<char>::length(name) + 1;
+        const ssize_t size = ReadAttribute(
+            value, [&](char* b, std::size_t n) { return ::getxattr(from.c_str(), name, b, n); });
+        if (size < 0) {
+            if (errno == ENODATA || errno == EACCES || errno == EPERM)
+                continue;
+            return errno;
+        }
+        if (::fsetxattr(to, name, value.data(), value.size(), 0) == 0)
+            continue;
+        if (errno == ENOTSUP)
+            return 0;
+        if (errno != EPERM && errno != EACCES)
+            return errno;
+    }
+    return 0;
+}
+
+// Makes fd what the old file was apart from its bytes. The owner comes first,
+// as a change of owner drops the set-user and set-group bits.
+int TakeIdentity(int fd, const fs::path& oldPath, const struct stat* old)
+{
+    if (!old)
+        return 0;
+    if (const int err = KeepOwner(fd, *old))
+        return err;
+    if (const int err = CopyAttributes(oldPath, fd))
+        return err;
+    if (::fchmod(fd, old->st_mode & 07777) != 0)
+        return errno;
+    return 0;
+}
+
+// The folder that holds target, open for making files in it and for flushing
+// its entries. A folder this user may search but not read cannot be flushed.
+struct Folder {
+    Fd fd;
+    bool flushable = true;
+};
+
+int OpenFolder(const fs::path& target, Folder& folder)
+{
+    const fs::path path = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    folder.fd.reset(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.fd.valid())
+        return 0;
+    if (errno != EACCES)
+        return errno;
+    folder.flushable = false;
+    folder.fd.reset(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    return folder.fd.valid() ? 0 : errno;
+}
+
+// How ReplaceFile ended: done, failed with an errno, or turned away by the
+// folder before the old file was touched.
+struct Outcome {
+    int err = 0;
+    bool folderRefused = false;
+};
+
+// The new file, holding all of data with the old file's owner, attributes and
+// mode and flushed, under a name of its own in folder: made unnamed and named
+// only once whole, so that a save cut off leaves behind no part-written file,
+// or (where the file system has no unnamed files) named from the start.
+// On success tempName is that name; on failure nothing is left.
+Outcome MakeTemp(const Folder& folder, const fs::path& target, const struct stat* old,
+    std::string_view data, TempFile kind, std::string& tempName)
+{
+    const mode_t mode = old ? 0600 : 0666; // a new file takes the umask
+    const std::string name = target.filename().string();
+    std::mt19937 random(std::random_device {}());
+
+    if (kind == TempFile::Unnamed) {
+        Fd fd(::openat(folder.fd.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+        if (!fd.valid() && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+            return { errno, FolderRefuses(errno) };
+        if (fd.valid()) {
+            if (int err = TakeIdentity(fd.get(), target, old); err != 0)
+                return { err };
+            if (int err = WriteAll(fd.get(), data); err != 0)
+                return { err };
+            if (::fsync(fd.get()) != 0)
+                return { errno };
+            const std::string self = "/proc/self/fd/" + std::to_string(fd.get());
+            for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+                tempName = ReplaceDetail::TempName(name, random);
+                if (::linkat(AT_FDCWD, self.c_str(), folder.fd.get(), tempName.c_str(),
+                        AT_SYMLINK_FOLLOW)
+                    == 0) {
+                    if (const int err = fd.close(); err != 0) {
+                        ::unlinkat(folder.fd.get(), tempName.c_str(), 0);
+                        return { err };
+                    }
+                    return {};
+                }
+                if (errno != EEXIST)
+                    break;
+            }
+            // Without /proc the unnamed file cannot be given a name.
+            if (errno != ENOENT && errno != EPERM && errno != EEXIST)
+                return { errno };
+        }
+    }
+
+    Fd fd;
+    for (int attempt = 0; attempt < kNameAttempts && !fd.valid(); ++attempt) {
+        tempName = ReplaceDetail::TempName(name, random);
+        fd.reset(::openat(folder.fd.get(), tempName.c_str(),
+            O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, mode));
+        if (!fd.valid() && errno != EEXIST)
+            return { errno, FolderRefuses(errno) };
+    }
+    if (!fd.valid())
+        return { EEXIST };
+    int err = TakeIdentity(fd.get(), target, old);
+    if (err == 0)
+        err = WriteAll(fd.get(), data);
+    if (err == 0 && ::fsync(fd.get()) != 0)
+        err = errno;
+    if (const int closeErr = fd.close(); err == 0)
+        err = closeErr;
+    if (err != 0)
+        ::unlinkat(folder.fd.get(), tempName.c_str(), 0);
+    return { err };
+}
+
+// The atomic replace: a whole new file takes the old one's place in one
+// rename, and the folder is flushed so that the new name survives a power cut.
+Outcome ReplaceFile(
+    const fs::path& target, const struct stat* old, std::string_view data, TempFile kind)
+{
+    Folder folder;
+    if (const int err = OpenFolder(target, folder))
+        return { err };
+    std::string tempName;
+    const Outcome made = MakeTemp(folder, target, old, data, kind, tempName);
+    if (made.err != 0)
+        return made;
+    if (::renameat(folder.fd.get(), tempName.c_str(), folder.fd.get(), target.filename().c_str())
+        != 0) {
+        const int err = errno;
+        ::unlinkat(folder.fd.get(), tempName.c_str(), 0);
+        return { err, FolderRefuses(err) };
+    }
+    // Some file systems cannot flush a folder and say so with EINVAL.
+    if (folder.flushable && ::fsync(folder.fd.get()) != 0 && errno != EINVAL)
+        return { errno };
+    return {};
+}
+
+// Reserves room for size bytes, so that a full disk or a file-size limit
+// fails here, before any byte of the old file changes. posix_fallocate may
+// grow the file (zeros past its end) before it fails; cutting it back to its
+// old size leaves it as it was.
+int Reserve(int fd, off_t oldSize, off_t size)
+{
+    if (size == 0)
+        return 0;
+    const int err = ::posix_fallocate(fd, 0, size);
+    if (err == 0 || err == EOPNOTSUPP)
+        return 0;
+    if (size > oldSize && ::ftruncate(fd, oldSize) != 0)
+        return errno;
+    return err;
+}
+
+// For a file whose identity is its inode (more than one hard link) or whose
+// folder takes no new file: the old file is rewritten where it is, once room
+// for the new bytes has been reserved.
+int RewriteInPlace(const fs::path& target, std::string_view data)
+{
+    Fd fd(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+    if (!fd.valid())
+        return errno;
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0)
+        return errno;
+    const auto size = static_cast<off_t>(data.size());
+    if (const int err = Reserve(fd.get(), st.st_size, size))
+        return err;
+    if (const int err = WriteAll(fd.get(), data))
+        return err;
+    if (::ftruncate(fd.get(), size) != 0)
+        return errno;
+    if (::fsync(fd.get()) != 0)
+        return errno;
+    return fd.close();
+}
+
+void WriteFile(const fs::path& target, std::string_view data, TempFile kind)
+{
+    struct stat old;
+    bool exists = true;
+    if (::stat(target.c_str(), &old) != 0) {
+        if (errno != ENOENT)
+            throw SystemError(errno, target);
+        exists = false;
+    }
+    int err = 0;
+    if (exists && old.st_nlink > 1) {
+        err = RewriteInPlace(target, data);
+    } else {
+        const Outcome replaced = ReplaceFile(target, exists ? &old : nullptr, data, kind);
+        err = replaced.err;
+        if (replaced.folderRefused && exists)
+            err = RewriteInPlace(target, data);
+    }
+    if (err != 0)
+        throw SystemError(err, target);
+}
+
+} // namespace
+
+void ReplaceFileContents(const fs::path& path, std::string_view bytes, TempFile first)
+{
+    WriteFile(ReplaceDetail::WritableTarget(path), bytes, first);
+}
+
+void ReplaceFileContents(const fs::path& path, std::string_view bytes)
+{
+    ReplaceFileContents(path, bytes, TempFile::Unnamed);
+}

@@ -1,0 +1,571 @@
+// Replacing a file on POSIX systems: what makes the new file the same file
+// (owner, attributes, hard links), symbolic links, limits and full disks, the
+// calls that make a replace durable, and replaces killed part-way.
+#include "runtime/replace_file.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <random>
+#include <regex>
+#include <thread>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "runtime/error.h"
+#include "runtime/replace_file_detail.h"
+#include "runtime/test_support.h"
+#include "runtime/test_unprivileged.h"
+
+extern char** environ;
+
+using ReplaceDetail::kTempInfix;
+using ReplaceDetail::TempFile;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr TempFile kTempFiles[] = { TempFile::Unnamed, TempFile::Named };
+
+// What the file holds before it is replaced, and a text to replace it with.
+const std::string kOldText = "version 1\r\nthe old text\r\n";
+const std::string kNewText = "version 1\r\n";
+
+fs::perms Mode(const fs::path& file)
+{
+    return fs::status(file).permissions();
+}
+
+const char* KindName(TempFile kind)
+{
+    return kind == TempFile::Unnamed ? "unnamed new file" : "named new file";
+}
+
+struct stat Stat(const fs::path& file)
+{
+    struct stat st { };
+    EXPECT_EQ(::stat(file.c_str(), &st), 0) << file;
+    return st;
+}
+
+std::size_t EntryCount(const fs::path& folder)
+{
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), {}));
+}
+
+// Every extended attribute of file, name to value; nothing where the file
+// system has none.
+std::map<std::string, std::string> Attributes(const fs::path& file)
+{
+    std::map<std::string, std::string> attributes;
+    std::string names(4096, '\0');
+    const ssize_t size = ::listxattr(file.c_str(), names.data(), names.size());
+    if (size < 0)
+        return attributes;
+    names.resize(static_cast<std::size_t>(size));
+    for (std::size_t at = 0; at < names.size(); at = names.find('\0', at) + 1) {
+        const std::string name = names.c_str() + at;
+        std::string value(4096, '\0');
+        const ssize_t n = ::getxattr(file.c_str(), name.c_str(), value.data(), value.size());
+        value.resize(n < 0 ? 0 : static_cast<std::size_t>(n));
+        attributes[name] = value;
+    }
+    return attributes;
+}
+
+// Runs a program found on the PATH with the environment of this process,
+// its output dropped (its errors shown), and waits for it: its exit status,
+// or -1 when it could not start or did not exit.
+int RunProgram(const std::vector<std::string>& args)
+{
+    std::vector<char*> argv;
+    for (const auto& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return -1;
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+class Mount {
+public:
+    explicit Mount(const fs::path& at)
+        : m_at(at)
+    {
+        m_mounted = ::mount("tmpfs", at.c_str(), "tmpfs", 0, "size=64k") == 0;
+    }
+    ~Mount()
+    {
+        if (m_mounted)
+            ::umount2(m_at.c_str(), MNT_DETACH);
+    }
+    Mount(const Mount&) = delete;
+    Mount& operator=(const Mount&) = delete;
+    bool mounted() const { return m_mounted; }
+
+private:
+    fs::path m_at;
+    bool m_mounted = false;
+};
+
+// Fills the file system that holds folder.
+void Fill(const fs::path& folder)
+{
+    std::ofstream filler(folder / "filler", std::ios::binary);
+    const std::string block(4096, 'x');
+    for (int i = 0; i < 64 && filler.good(); ++i)
+        filler.write(block.data(), static_cast<std::streamsize>(block.size())).flush();
+}
+
+// Permission bits and symbolic links, as POSIX systems have them.
+TEST(ReplaceFile, KeepsPermissionBits)
+{
+    static const fs::perms modes[]
+        = { fs::perms(0640), fs::perms(0600), fs::perms(0664), fs::perms(0755), fs::perms(0200) };
+    TempFolder folder;
+    const auto file = folder / "a.mpc";
+    for (const fs::perms mode : modes) {
+        fs::remove(file);
+        WriteBytes(file, kOldText);
+        fs::permissions(file, mode);
+        ASSERT_NO_THROW(ReplaceFileContents(file, kNewText)) << std::oct << static_cast<int>(mode);
+        EXPECT_EQ(Mode(file), mode) << std::oct << static_cast<int>(mode);
+        fs::permissions(file, fs::perms(0600));
+        EXPECT_EQ(ReadBytes(file), kNewText);
+    }
+}
+
+TEST(ReplaceFile, WritesThroughASymbolicLink)
+{
+    TempFolder folder;
+    fs::create_directory(folder / "real");
+    const auto target = folder / "real" / "a.mpc";
+    WriteBytes(target, kOldText);
+    fs::permissions(target, fs::perms(0640));
+    fs::create_symlink("real/a.mpc", folder / "relative.mpc");
+    fs::create_symlink(folder / "relative.mpc", folder / "chain.mpc");
+    for (const char* link : { "relative.mpc", "chain.mpc" }) {
+        const std::string text = kNewText + link;
+        ASSERT_NO_THROW(ReplaceFileContents(folder / link, text)) << link;
+        EXPECT_TRUE(fs::is_symlink(folder / link)) << link;
+        EXPECT_EQ(ReadBytes(target), text) << link;
+        EXPECT_EQ(Mode(target), fs::perms(0640)) << link;
+    }
+    EXPECT_EQ(fs::read_symlink(folder / "relative.mpc"), "real/a.mpc");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder / "real"), {}), 1);
+}
+
+// A link whose file is missing: the file is made where the link points and
+// the link is kept.
+TEST(ReplaceFile, DanglingLinkGetsItsFile)
+{
+    TempFolder folder;
+    fs::create_symlink("target.mpc", folder / "link.mpc");
+    ASSERT_NO_THROW(ReplaceFileContents(folder / "link.mpc", kNewText));
+    EXPECT_TRUE(fs::is_symlink(folder / "link.mpc"));
+    EXPECT_EQ(ReadBytes(folder / "target.mpc"), kNewText);
+}
+
+// A write that stops part-way: a child process saves under a file-size limit
+// smaller than the text and reports the error number through a pipe. The
+// in-place rewrite of a hard-linked file fails as early, when it reserves.
+TEST(ReplaceFailure, WriteCutShortUnderAFileSizeLimit)
+{
+    static const struct {
+        const char* what;
+        TempFile kind;
+        bool linked;
+    } cases[] = {
+        { "unnamed new file", TempFile::Unnamed, false },
+        { "named new file", TempFile::Named, false },
+        { "hard-linked file rewritten in place", TempFile::Unnamed, true },
+    };
+    for (const auto& c : cases) {
+        TempFolder folder;
+        const auto file = folder / "a.mpc";
+        const std::string bytes = kOldText;
+        WriteBytes(file, bytes);
+        if (c.linked)
+            fs::create_hard_link(file, folder / "b.mpc");
+        const std::string text = kNewText + std::string(700, ' ');
+
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        const pid_t child = ::fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            ::close(fds[0]);
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit { 500, 500 };
+            int number = 0;
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+                number = -1;
+            } else {
+                try {
+                    ReplaceFileContents(file, text, c.kind);
+                } catch (const RuntimeError& e) {
+                    number = e.number();
+                }
+            }
+            const ssize_t n = ::write(fds[1], &number, sizeof number);
+            ::_exit(n == sizeof number ? 0 : 1);
+        }
+        ::close(fds[1]);
+        int number = -2;
+        const ssize_t n = ::read(fds[0], &number, sizeof number);
+        ::close(fds[0]);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_EQ(n, static_cast<ssize_t>(sizeof number)) << c.what;
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.what;
+        EXPECT_EQ(number, Err::DiskFull) << c.what;
+        EXPECT_EQ(ReadBytes(file), bytes) << c.what;
+        EXPECT_EQ(EntryCount(folder.path()), c.linked ? 2u : 1u) << c.what;
+
+        // Without the limit the same save goes through.
+        ASSERT_NO_THROW(ReplaceFileContents(file, text, c.kind)) << c.what;
+        EXPECT_EQ(ReadBytes(file), text) << c.what;
+        if (c.linked) {
+            EXPECT_EQ(ReadBytes(folder / "b.mpc"), text) << c.what;
+        }
+    }
+}
+
+TEST(ReplaceFailure, FullFileSystem)
+{
+    for (const TempFile kind : kTempFiles) {
+        TempFolder folder;
+        const Mount mount(folder.path());
+        if (!mount.mounted())
+            GTEST_SKIP() << "mounting a tmpfs is not allowed here";
+        const auto file = folder / "a.mpc";
+        const std::string bytes = kOldText;
+        WriteBytes(file, bytes);
+        Fill(folder.path());
+        EXPECT_EQ(ErrorOf([&] { ReplaceFileContents(file, kNewText, kind); }), Err::DiskFull)
+            << KindName(kind);
+        EXPECT_EQ(ReadBytes(file), bytes) << KindName(kind);
+        EXPECT_EQ(EntryCount(folder.path()), 2u) << KindName(kind);
+
+        fs::remove(folder / "filler");
+        ASSERT_NO_THROW(ReplaceFileContents(file, kNewText, kind)) << KindName(kind);
+        EXPECT_EQ(ReadBytes(file), kNewText) << KindName(kind);
+    }
+}
+
+// The in-place rewrite reserves the room first: with the disk full, a text
+// that needs more blocks fails before the file's bytes or size change.
+TEST(ReplaceFailure, FullFileSystemWithAHardLinkedFile)
+{
+    TempFolder folder;
+    const Mount mount(folder.path());
+    if (!mount.mounted())
+        GTEST_SKIP() << "mounting a tmpfs is not allowed here";
+    const auto file = folder / "a.mpc";
+    const std::string bytes = kOldText;
+    WriteBytes(file, bytes);
+    fs::create_hard_link(file, folder / "b.mpc");
+    Fill(folder.path());
+    const std::string big = "version 1\n" + std::string(3 * 4096, 'x');
+    ASSERT_NO_THROW(ReplaceFileContents(file, kNewText));
+    const std::string saved = ReadBytes(file);
+    EXPECT_EQ(ErrorOf([&] { ReplaceFileContents(file, big); }), Err::DiskFull);
+    EXPECT_EQ(ReadBytes(file), saved);
+    EXPECT_EQ(ReadBytes(folder / "b.mpc"), saved);
+    EXPECT_EQ(fs::file_size(file), saved.size());
+    EXPECT_EQ(EntryCount(folder.path()), 3u);
+
+    fs::remove(folder / "filler");
+    ASSERT_NO_THROW(ReplaceFileContents(file, big));
+    EXPECT_EQ(ReadBytes(folder / "b.mpc"), big);
+}
+
+TEST(ReplaceIdentity, KeepsOwnerAndGroup)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root may give a file to another user";
+    TempFolder folder;
+    const auto file = folder / "a.mpc";
+    for (const TempFile kind : kTempFiles) {
+        WriteBytes(file, kOldText);
+        ASSERT_EQ(::chown(file.c_str(), kUnprivilegedId, kUnprivilegedId), 0);
+        // The set-group bit, which a change of owner drops, stays too.
+        fs::permissions(file, fs::perms(02664));
+        ASSERT_NO_THROW(ReplaceFileContents(file, kNewText, kind));
+        const struct stat st = Stat(file);
+        EXPECT_EQ(st.st_uid, kUnprivilegedId) << KindName(kind);
+        EXPECT_EQ(st.st_gid, kUnprivilegedId) << KindName(kind);
+        EXPECT_EQ(st.st_mode & 07777, 02664u) << KindName(kind);
+        EXPECT_EQ(ReadBytes(file), kNewText);
+    }
+}
+
+TEST(ReplaceIdentity, KeepsExtendedAttributesAndTheAcl)
+{
+    TempFolder folder;
+    const auto file = folder / "a.mpc";
+    WriteBytes(file, kOldText);
+    static constexpr std::string_view kOrigin("made by\0hand", 12);
+    if (::setxattr(file.c_str(), "user.strevane.origin", kOrigin.data(), kOrigin.size(), 0) != 0)
+        GTEST_SKIP() << "this file system keeps no user attributes: " << std::strerror(errno);
+    ASSERT_EQ(::setxattr(file.c_str(), "user.strevane.empty", "", 0, 0), 0);
+    const bool acl = RunProgram({ "setfacl", "-m", "u:65534:rw,g:65534:r", file.string() }) == 0;
+    if (acl) {
+        ASSERT_EQ(Attributes(file).count("system.posix_acl_access"), 1u);
+    } else {
+        std::cout << "setfacl is missing or failed: the ACL is not tried\n";
+    }
+    const auto attributes = Attributes(file);
+    const fs::perms mode = Mode(file);
+    for (const TempFile kind : kTempFiles) {
+        ASSERT_NO_THROW(ReplaceFileContents(file, kNewText, kind));
+        EXPECT_EQ(Attributes(file), attributes) << KindName(kind);
+        EXPECT_EQ(Mode(file), mode) << KindName(kind);
+        EXPECT_EQ(ReadBytes(file), kNewText);
+    }
+}
+
+TEST(ReplaceInPlace, HardLinksKeepTheirFile)
+{
+    TempFolder folder;
+    fs::create_directory(folder / "other");
+    const auto file = folder / "a.mpc";
+    WriteBytes(file, kOldText);
+    fs::permissions(file, fs::perms(0640));
+    fs::create_hard_link(file, folder / "b.mpc");
+    fs::create_hard_link(file, folder / "other" / "c.mpc");
+    const ino_t inode = Stat(file).st_ino;
+    // Longer, then shorter: the end of the old text must not survive.
+    for (const std::size_t more : { 2000, 0 }) {
+        const std::string text = kNewText + std::string(more, ' ');
+        ASSERT_NO_THROW(ReplaceFileContents(file, text)) << more;
+        for (const fs::path& name : { file, folder / "b.mpc", folder / "other" / "c.mpc" }) {
+            EXPECT_EQ(Stat(name).st_ino, inode) << name;
+            EXPECT_EQ(ReadBytes(name), text) << name;
+        }
+        EXPECT_EQ(Stat(file).st_nlink, 3u);
+        EXPECT_EQ(Mode(file), fs::perms(0640));
+        EXPECT_EQ(EntryCount(folder.path()), 3u);
+    }
+}
+
+// The calls a save makes on the files of its folder, as strace shows them
+// with paths for descriptors (-y): the name and the calls' own paths relative
+// to the folder, "#" for an unnamed file, "fd" for the /proc path of one, the
+// random part of a new file's name as XXXXXX. Failed calls are left out.
+std::vector<std::string> TracedCalls(const fs::path& log, const fs::path& folder)
+{
+    static const std::regex call(R"(^(?:\d+ +)?(\w+)\((.*)\) += (-?\d+))");
+    static const std::regex token(R"(<([^>]*)>|"([^"]*)\")");
+    static const std::regex random(R"(strevane-save-[A-Za-z0-9]{6})");
+    const std::string inFolder = folder.string() + "/";
+    std::vector<std::string> calls;
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        std::smatch m;
+        if (line.find(folder.string()) == std::string::npos || !std::regex_search(line, m, call)
+            || m[3].str().front() == '-')
+            continue;
+        const std::string syscall = m[1];
+        std::string name = syscall.starts_with("rename") ? "rename" : syscall;
+        const std::string args = m[2];
+        for (auto t = std::sregex_iterator(args.begin(), args.end(), token);
+             t != std::sregex_iterator(); ++t) {
+            std::string path = (*t)[1].matched ? (*t)[1].str() : (*t)[2].str();
+            if (path == folder.string())
+                path = ".";
+            else if (path.starts_with(inFolder))
+                path = path.substr(inFolder.size());
+            else if (path.starts_with("/proc/self/fd/"))
+                path = "fd";
+            else if (path.starts_with("/") || ((*t)[2].matched && syscall == "pwrite64"))
+                continue;
+            if (path.starts_with("#"))
+                path = "#";
+            name += " " + std::regex_replace(path, random, "strevane-save-XXXXXX");
+        }
+        calls.push_back(name);
+    }
+    return calls;
+}
+
+// Run under strace, this test saves the file that its parent names.
+constexpr const char* kTracedFileVar = "STREVANE_TRACED_SAVE";
+constexpr const char* kTracedKindVar = "STREVANE_TRACED_KIND";
+
+TEST(ReplaceDurability, NewFileFlushedThenRenamedThenTheFolderFlushed)
+{
+    if (const char* traced = std::getenv(kTracedFileVar)) {
+        const bool named = std::string_view(std::getenv(kTracedKindVar)) == "named";
+        ReplaceFileContents(traced, kNewText, named ? TempFile::Named : TempFile::Unnamed);
+        return;
+    }
+    TempFolder folder;
+    if (RunProgram({ "strace", "-qq", "-o", (folder / "probe").string(), "true" }) != 0)
+        GTEST_SKIP() << "strace is missing or may not trace here";
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string filter
+        = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+
+    const std::vector<std::string> replaced { "fchmod #", "pwrite64 #", "fsync #",
+        "linkat fd . a.mpc.strevane-save-XXXXXX", "rename . a.mpc.strevane-save-XXXXXX . a.mpc",
+        "fsync ." };
+    const std::vector<std::string> replacedNamed { "fchmod a.mpc.strevane-save-XXXXXX",
+        "pwrite64 a.mpc.strevane-save-XXXXXX", "fsync a.mpc.strevane-save-XXXXXX",
+        "rename . a.mpc.strevane-save-XXXXXX . a.mpc", "fsync ." };
+    const std::vector<std::string> inPlace { "fallocate a.mpc", "pwrite64 a.mpc", "ftruncate a.mpc",
+        "fsync a.mpc" };
+    static const struct {
+        const char* what;
+        const char* kind;
+        bool linked;
+        const std::vector<std::string>& calls;
+    } cases[] = {
+        { "replace, unnamed new file", "unnamed", false, replaced },
+        { "replace, named new file", "named", false, replacedNamed },
+        { "hard-linked file rewritten in place", "unnamed", true, inPlace },
+    };
+    for (const auto& c : cases) {
+        const auto file = folder / "a.mpc";
+        fs::remove(folder / "b.mpc");
+        WriteBytes(file, kOldText);
+        if (c.linked)
+            fs::create_hard_link(file, folder / "b.mpc");
+        const ScopedEnv tracedFile(kTracedFileVar, file);
+        const ScopedEnv tracedKind(kTracedKindVar, c.kind);
+        // A sanitizer build's leak check cannot run under a tracer.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        const ScopedEnv noLeakCheck(
+            "ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0");
+        const auto log = folder / "strace.log";
+        ASSERT_EQ(RunProgram({ "strace", "-f", "-y", "-qq", "-o", log.string(), "-e",
+                      "trace=fchmod,pwrite64,fsync,fdatasync,linkat,?rename,?renameat,"
+                      "renameat2,fallocate,ftruncate",
+                      self, filter }),
+            0)
+            << c.what;
+        EXPECT_EQ(TracedCalls(log, folder.path()), c.calls) << c.what;
+        EXPECT_EQ(ReadBytes(file), kNewText) << c.what;
+        fs::remove(log);
+    }
+}
+
+// A child saves two texts of different lengths in turn, on and on, and is
+// killed at a random moment, again and again. Each time, the file must be
+// one text or the other, whole, with its mode; a new file left beside it
+// must be a copy of one (whole, unless the file system has no unnamed files).
+TEST(ReplaceKill, KilledSavesLeaveTheOldTextOrTheNew)
+{
+    constexpr int kKills = 300;
+    constexpr int kNamedKills = 100;
+    constexpr int kMaxDelayMicroseconds = 3000;
+    TempFolder folder;
+    const auto file = folder / "kyle.mpc";
+    const std::string shortText = kOldText;
+    std::string longText = kNewText;
+    for (int i = 0; i < 200; ++i)
+        longText += "line " + std::to_string(i) + " of the long text\n";
+    const std::string texts[] = { shortText, longText };
+    WriteBytes(file, texts[0]);
+    fs::permissions(file, fs::perms(0640));
+
+    auto* saves = static_cast<std::atomic<long>*>(::mmap(nullptr, sizeof(std::atomic<long>),
+        PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(saves, MAP_FAILED);
+    new (saves) std::atomic<long>(0);
+
+    const unsigned seed = std::random_device {}();
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> delay(0, kMaxDelayMicroseconds);
+    const auto isOneOf = [&](const std::string& bytes, bool prefix) {
+        for (const auto& text : texts) {
+            if (bytes == text || (prefix && text.starts_with(bytes)))
+                return true;
+        }
+        return false;
+    };
+
+    int kills = 0;
+    int torn = 0;
+    int leftovers = 0;
+    int partLeftovers = 0;
+    for (int round = 0; round < kKills + kNamedKills; ++round) {
+        const TempFile kind = round < kKills ? TempFile::Unnamed : TempFile::Named;
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            ::close(ready[0]);
+            const char go = 1;
+            if (::write(ready[1], &go, 1) != 1)
+                ::_exit(3);
+            try {
+                for (long n = 0;; ++n) {
+                    ReplaceFileContents(file, n % 2 == 0 ? longText : shortText, kind);
+                    ++*saves;
+                }
+            } catch (...) {
+                ::_exit(2);
+            }
+        }
+        ::close(ready[1]);
+        char go = 0;
+        ASSERT_EQ(::read(ready[0], &go, 1), 1);
+        ::close(ready[0]);
+        std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+            << "the saving child stopped by itself, status " << status;
+        ++kills;
+
+        if (!isOneOf(ReadBytes(file), false) || Mode(file) != fs::perms(0640))
+            ++torn;
+        for (const auto& entry : fs::directory_iterator(folder.path())) {
+            const std::string name = entry.path().filename().string();
+            if (name == "kyle.mpc")
+                continue;
+            ++leftovers;
+            EXPECT_TRUE(name.starts_with("kyle.mpc" + std::string(kTempInfix))) << name;
+            const std::string bytes = ReadBytes(entry.path());
+            if (!isOneOf(bytes, false)) {
+                ++partLeftovers;
+                EXPECT_EQ(kind, TempFile::Named) << "a part-written file was named " << name;
+                EXPECT_TRUE(isOneOf(bytes, true)) << name << " holds no part of either text";
+            }
+            fs::remove(entry.path());
+        }
+    }
+    std::cout << "kills " << kills << " (" << kNamedKills << " with named new files), saves "
+              << saves->load() << ", torn files " << torn << ", new files left " << leftovers
+              << " (part-written " << partLeftovers << "), seed " << seed << '\n';
+    ::munmap(saves, sizeof(std::atomic<long>));
+    EXPECT_EQ(kills, kKills + kNamedKills);
+    EXPECT_EQ(torn, 0);
+}
+
+} // namespace

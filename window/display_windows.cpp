@@ -1,0 +1,6 @@
+#include "window/display.h"
+
+bool CanShowWindows()
+{
+    return true;
+}
