@@ -51,7 +51,8 @@ TEST(LoadLevels, UnreadableFileSaysWhy)
     TempFolder folder;
     WriteBytes(folder / "empty.mpc", "");
     // A file holds at most 32767 lines.
-    WriteBytes(folder / "long.mpc", Lines(CharacterLines(kAllOne)) + std::string(32767 - 23 + 1, '\n'));
+    WriteBytes(
+        folder / "long.mpc", Lines(CharacterLines(kAllOne)) + std::string(32767 - 23 + 1, '\n'));
     const struct {
         std::filesystem::path file;
         const char* why;
@@ -99,7 +100,8 @@ TEST(LoadLevels, LevelIsTheEighthCharacterFromTheLineEnd)
             const LoadOutcome outcome = LoadLevels(file);
             const bool crlf = eol[0] == '\r';
             if (c.level < 0) {
-                EXPECT_EQ(Describe(outcome), "row 1 holds no level") << '"' << c.line7 << '"' << crlf;
+                EXPECT_EQ(Describe(outcome), "row 1 holds no level")
+                    << '"' << c.line7 << '"' << crlf;
             } else {
                 Levels expected = kAllOne;
                 expected[0] = c.level;

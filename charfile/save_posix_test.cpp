@@ -68,7 +68,6 @@ TEST(SaveFailure, FileOfMode0IsNeverReplaced)
     EXPECT_EQ(EntryCount(home), ::geteuid() == 0 ? 2u : 1u);
 }
 
-
 // Folders this user cannot put a new file in: the file is rewritten in
 // place when this user may write it, and refused as before when not.
 TEST(SaveInPlace, FoldersThatTakeNoNewFile)

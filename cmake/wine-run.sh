@@ -10,12 +10,9 @@ prefix=$2
 shift 2
 wineserver=$(dirname "$wine64")/wineserver
 
-export WINEPREFIX="$prefix" WINEARCH=win64 WINEDEBUG=-all
-# No .NET or browser engine installs, and no window on any display.
-export WINEDLLOVERRIDES="mscoree,mshtml="
+. "$(dirname "$0")/wine-env.sh"
+# No window on any display.
 unset DISPLAY WAYLAND_DISPLAY
-# Windows' code page 1252 and UTF-8 file names on the Linux side.
-export LC_ALL=C.UTF-8
 
 case $1 in
     --new)
@@ -26,6 +23,10 @@ case $1 in
         # folder; Windows keeps them in C:\Windows\Fonts, where Qt's offscreen
         # platform and Wine both find them.
         cp /usr/share/wine/fonts/*.ttf "$prefix/drive_c/windows/Fonts/" 2>/dev/null || true
+        # One server for the whole run, so that no test program that runs
+        # under limits of its own starts it: once wineboot's has ended.
+        "$wineserver" -w
+        "$wineserver" -p >/dev/null 2>&1
         ;;
     --remove)
         "$wineserver" -k 2>/dev/null || true

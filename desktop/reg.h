@@ -25,7 +25,7 @@ struct Origin {
 // 255-byte data buffer; the first value that does not fit ends the search.
 // A missing key, or no such value before that, gives empty text. Never
 // fails. origin, when given, learns where the key was found.
-std::string GetRegValue(RootKey root, std::string_view keyPath, std::string_view valueName,
-    Origin* origin = nullptr);
+std::string GetRegValue(
+    RootKey root, std::string_view keyPath, std::string_view valueName, Origin* origin = nullptr);
 
 } // namespace Reg

@@ -12,8 +12,8 @@
 
 #include "desktop/game_folder.h"
 #include "desktop/test_prefix.h"
-#include "desktop/wine_registry.h"
 #include "desktop/wine_prefix.h"
+#include "desktop/wine_registry.h"
 #include "runtime/test_special_files.h"
 #include "runtime/test_support.h"
 

@@ -49,8 +49,7 @@ long WindowsStore::enumValue(std::uint32_t index, char* name, std::uint32_t& nam
     DWORD nameChars = nameLength;
     DWORD dataBytes = dataSize;
     DWORD type = 0;
-    const LONG rc = RegEnumValueA(
-        m_key, index, name, &nameChars, nullptr, &type, data, &dataBytes);
+    const LONG rc = RegEnumValueA(m_key, index, name, &nameChars, nullptr, &type, data, &dataBytes);
     nameLength = nameChars;
     dataSize = dataBytes;
     return rc;

@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "runtime/line_reader.h"
 #include "runtime/error.h"
+#include "runtime/line_reader.h"
 
 namespace Wine {
 namespace {

@@ -32,8 +32,8 @@ struct Pass {
 
 // One read of the whole file, copying out the lines numbered in kept
 // (ascending); a kept number beyond the file gets no line.
-Pass ReadPass(const std::filesystem::path& file, const std::vector<std::int16_t>& kept,
-    std::int64_t maxLines)
+Pass ReadPass(
+    const std::filesystem::path& file, const std::vector<std::int16_t>& kept, std::int64_t maxLines)
 {
     LineReader reader(file, { .lines = maxLines });
     Pass pass;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "runtime/error.h"
+#include "runtime/line_feeds.h"
 
 namespace {
 
@@ -14,11 +15,6 @@ constexpr std::size_t kBlockSize = 64 * 1024;
 // How much a skip counts at a time, so that only the piece where its last
 // line ends is walked line by line.
 constexpr std::size_t kSkipPiece = 4 * 1024;
-
-std::size_t CountLineFeeds(const char* data, std::size_t size)
-{
-    return static_cast<std::size_t>(std::count(data, data + size, '\n'));
-}
 
 } // namespace
 

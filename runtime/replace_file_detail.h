@@ -29,6 +29,6 @@ inline constexpr std::string_view kTempInfix = ".strevane-save-";
 } // namespace ReplaceDetail
 
 #ifndef _WIN32
-void ReplaceFileContents(const std::filesystem::path& path, std::string_view bytes,
-    ReplaceDetail::TempFile first);
+void ReplaceFileContents(
+    const std::filesystem::path& path, std::string_view bytes, ReplaceDetail::TempFile first);
 #endif

@@ -139,7 +139,7 @@ void Fill(const fs::path& folder)
 }
 
 // Permission bits and symbolic links, as POSIX systems have them.
-TEST(ReplaceFile, KeepsPermissionBits)
+TEST(ReplaceContents, KeepsPermissionBits)
 {
     static const fs::perms modes[]
         = { fs::perms(0640), fs::perms(0600), fs::perms(0664), fs::perms(0755), fs::perms(0200) };
@@ -156,7 +156,7 @@ TEST(ReplaceFile, KeepsPermissionBits)
     }
 }
 
-TEST(ReplaceFile, WritesThroughASymbolicLink)
+TEST(ReplaceContents, WritesThroughASymbolicLink)
 {
     TempFolder folder;
     fs::create_directory(folder / "real");
@@ -178,7 +178,7 @@ TEST(ReplaceFile, WritesThroughASymbolicLink)
 
 // A link whose file is missing: the file is made where the link points and
 // the link is kept.
-TEST(ReplaceFile, DanglingLinkGetsItsFile)
+TEST(ReplaceContents, DanglingLinkGetsItsFile)
 {
     TempFolder folder;
     fs::create_symlink("target.mpc", folder / "link.mpc");

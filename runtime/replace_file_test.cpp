@@ -3,6 +3,7 @@
 // old file as it was, each with its own error number.
 #include "runtime/replace_file.h"
 
+#include <cstdlib>
 #include <filesystem>
 
 #ifdef _WIN32
@@ -25,7 +26,7 @@ std::size_t EntryCount(const fs::path& folder)
     return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), {}));
 }
 
-TEST(ReplaceFile, NewContentsByteForByteAndNothingLeftBeside)
+TEST(ReplaceContents, NewContentsByteForByteAndNothingLeftBeside)
 {
     TempFolder folder;
     const auto file = WriteBytes(folder / "a.mpc", kOld);
@@ -45,8 +46,8 @@ TEST(ReplaceFailure, EachCauseHasItsNumberAndTheFileStays)
 {
     TempFolder folder;
     const auto file = WriteBytes(folder / "a.mpc", kOld);
-    EXPECT_EQ(ErrorOf([&] { ReplaceFileContents(folder / "gone" / "a.mpc", "x"); }),
-        Err::PathNotFound);
+    EXPECT_EQ(
+        ErrorOf([&] { ReplaceFileContents(folder / "gone" / "a.mpc", "x"); }), Err::PathNotFound);
     EXPECT_FALSE(fs::exists(folder / "gone"));
 
     // Windows knows only the read-only attribute, which makes a file 0444.
@@ -73,6 +74,35 @@ TEST(ReplaceFailure, FileHeldOpenWithoutSharingIsAlreadyOpen)
     EXPECT_EQ(EntryCount(folder.path()), 1u);
     ASSERT_NO_THROW(ReplaceFileContents(file, "x"));
     EXPECT_EQ(ReadBytes(file), "x");
+}
+
+// A full disk, as a file size limit shows it (Wine's writes then come back
+// short): run by ReplaceFailure.FullDiskUnderWine with the limit set.
+TEST(ReplaceFailure, FullDiskIsDiskFull)
+{
+    const char* limit = std::getenv("STREVANE_FILE_SIZE_LIMIT");
+    if (!limit)
+        GTEST_SKIP() << "needs a file size limit (ReplaceFailure.FullDiskUnderWine sets one)";
+    TempFolder folder;
+    const auto file = WriteBytes(folder / "a.mpc", kOld);
+    const std::string big(2 * std::stoul(limit), 'x');
+    EXPECT_EQ(ErrorOf([&] { ReplaceFileContents(file, big); }), Err::DiskFull);
+    EXPECT_EQ(ReadBytes(file), kOld);
+    EXPECT_EQ(EntryCount(folder.path()), 1u);
+}
+
+// What makes the file the same file to Windows stays: its attributes.
+// (ReplaceFileW keeps them on Windows; under Wine they are copied.)
+TEST(ReplaceContents, KeepsHiddenAndSystemAttributes)
+{
+    TempFolder folder;
+    const auto file = WriteBytes(folder / "a.mpc", kOld);
+    constexpr DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    ASSERT_TRUE(SetFileAttributesW(file.c_str(), kept));
+    ASSERT_NO_THROW(ReplaceFileContents(file, "x"));
+    EXPECT_EQ(ReadBytes(file), "x");
+    EXPECT_EQ(GetFileAttributesW(file.c_str()) & kept, kept);
+    EXPECT_EQ(EntryCount(folder.path()), 1u);
 }
 #endif
 

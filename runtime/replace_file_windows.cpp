@@ -1,7 +1,11 @@
+#include <algorithm>
 #include <random>
 #include <string>
+#include <utility>
 
 #include <windows.h>
+
+#include <aclapi.h>
 
 #include "runtime/replace_file.h"
 #include "runtime/replace_file_detail.h"
@@ -23,6 +27,10 @@ public:
     {
         if (valid())
             CloseHandle(m_handle);
+    }
+    Handle(Handle&& other) noexcept
+        : m_handle(std::exchange(other.m_handle, INVALID_HANDLE_VALUE))
+    {
     }
     Handle(const Handle&) = delete;
     Handle& operator=(const Handle&) = delete;
@@ -47,14 +55,14 @@ private:
 }
 
 // The new file beside target, made so that nothing else may open it until
-// it is closed.
+// it is closed, and so that it can take the old file's access rules.
 Handle MakeTemp(const fs::path& target, fs::path& temp)
 {
     std::mt19937 random(std::random_device {}());
     const std::string name = target.filename().string();
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         temp = target.parent_path() / ReplaceDetail::TempName(name, random);
-        Handle file(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+        Handle file(CreateFileW(temp.c_str(), GENERIC_WRITE | WRITE_DAC, 0, nullptr, CREATE_NEW,
             FILE_ATTRIBUTE_NORMAL, nullptr));
         if (file.valid())
             return file;
@@ -78,15 +86,74 @@ DWORD WriteAll(HANDLE file, std::string_view data)
     return FlushFileBuffers(file) ? ERROR_SUCCESS : GetLastError();
 }
 
+// What makes the old file the same file to Windows, beyond its bytes.
+struct Identity {
+    DWORD attributes = 0;
+    FILETIME created {};
+    PSECURITY_DESCRIPTOR security = nullptr; // LocalFree'd
+    PACL dacl = nullptr; // within security
+
+    Identity() = default;
+    Identity(const Identity&) = delete;
+    Identity& operator=(const Identity&) = delete;
+    ~Identity() { LocalFree(security); }
+};
+
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM
+    | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+// Opens the old file as a replace will, asking for the right to take its
+// name: a file that another program holds open without sharing that is
+// refused here, before anything is written. Its access rules are read where
+// this user may read them; ReplaceFileW keeps them on Windows, and copying
+// them keeps them where it does not (Wine).
+void ReadIdentity(const fs::path& target, Identity& identity)
+{
+    Handle old(CreateFileW(target.c_str(), DELETE | READ_CONTROL | FILE_READ_ATTRIBUTES,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
+        nullptr));
+    if (!old.valid())
+        Fail(GetLastError());
+    FILE_BASIC_INFO basic {};
+    if (!GetFileInformationByHandleEx(old.get(), FileBasicInfo, &basic, sizeof basic))
+        Fail(GetLastError());
+    identity.attributes = basic.FileAttributes & kKeptAttributes;
+    identity.created.dwLowDateTime = basic.CreationTime.LowPart;
+    identity.created.dwHighDateTime = static_cast<DWORD>(basic.CreationTime.HighPart);
+    if (GetSecurityInfo(old.get(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+            &identity.dacl, nullptr, &identity.security)
+        != ERROR_SUCCESS) {
+        identity.security = nullptr;
+        identity.dacl = nullptr;
+    }
+}
+
+DWORD TakeIdentity(HANDLE temp, const Identity& identity)
+{
+    if (identity.dacl
+        && SetSecurityInfo(temp, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+               identity.dacl, nullptr)
+            != ERROR_SUCCESS)
+        return GetLastError();
+    FILE_BASIC_INFO basic {};
+    basic.CreationTime.LowPart = identity.created.dwLowDateTime;
+    basic.CreationTime.HighPart = static_cast<LONG>(identity.created.dwHighDateTime);
+    basic.FileAttributes = identity.attributes ? identity.attributes : FILE_ATTRIBUTE_NORMAL;
+    return SetFileInformationByHandle(temp, FileBasicInfo, &basic, sizeof basic) ? ERROR_SUCCESS
+                                                                                 : GetLastError();
+}
+
 } // namespace
 
 void ReplaceFileContents(const fs::path& path, std::string_view bytes)
 {
     const fs::path target = ReplaceDetail::WritableTarget(path);
-    WIN32_FILE_ATTRIBUTE_DATA old {};
-    const bool exists = GetFileAttributesExW(target.c_str(), GetFileExInfoStandard, &old) != 0;
+    const bool exists = GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES;
     if (!exists && GetLastError() != ERROR_FILE_NOT_FOUND)
         Fail(GetLastError());
+    Identity identity;
+    if (exists)
+        ReadIdentity(target, identity);
 
     fs::path temp;
     Handle file = MakeTemp(target, temp);
@@ -98,13 +165,16 @@ void ReplaceFileContents(const fs::path& path, std::string_view bytes)
     };
     if (const DWORD code = WriteAll(file.get(), bytes))
         fail(code);
+    if (exists) {
+        if (const DWORD code = TakeIdentity(file.get(), identity))
+            fail(code);
+    }
     if (!file.close())
         fail(GetLastError());
 
-    const BOOL moved = exists
-        ? ReplaceFileW(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
-              nullptr, nullptr)
-        : MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
+    const BOOL moved = exists ? ReplaceFileW(target.c_str(), temp.c_str(), nullptr,
+                           REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
+                              : MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
     if (!moved) {
         const DWORD code = GetLastError();
         DeleteFileW(temp.c_str());

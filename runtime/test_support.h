@@ -155,7 +155,10 @@ private:
 
 // HOME and the XDG base folders pointed at a new empty folder, and
 // WINEPREFIX forgotten, for the object's lifetime: whatever the code under
-// test reads or writes there is the test's own, never the user's.
+// test reads or writes there is the test's own, never the user's. Under Wine
+// the Windows tests run in a prefix of the test run's own, and the
+// environment is left alone: Wine's own helper processes find that prefix
+// by WINEPREFIX.
 class IsolatedHome {
 public:
     IsolatedHome() = default;
@@ -166,10 +169,12 @@ public:
 
 private:
     TempFolder m_home;
+#ifndef _WIN32
     ScopedEnv m_homeEnv { "HOME", m_home.path() };
     ScopedEnv m_config { "XDG_CONFIG_HOME", m_home / ".config" };
     ScopedEnv m_data { "XDG_DATA_HOME", m_home / ".local/share" };
     ScopedEnv m_cache { "XDG_CACHE_HOME", m_home / ".cache" };
     ScopedEnv m_state { "XDG_STATE_HOME", m_home / ".local/state" };
     ScopedEnv m_wine { "WINEPREFIX", nullptr };
+#endif
 };

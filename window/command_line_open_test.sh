@@ -9,6 +9,7 @@ fixture=$2
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/strevane-command-line.XXXXXX")
 . "$(dirname "$0")/x_display.sh"
+own_home
 editor=
 finish() {
     [ -z "$editor" ] || kill "$editor" 2>/dev/null || true

@@ -26,8 +26,8 @@
 #include "charfile/save.h"
 #include "desktop/web_page.h"
 #include "runtime/text.h"
-#include "window/messages.h"
 #include "window/icon_sizes.h"
+#include "window/messages.h"
 #include "window/version.h"
 
 namespace {

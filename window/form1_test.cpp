@@ -18,8 +18,8 @@
 #include "runtime/text.h"
 #include "window/icon_sizes.h"
 #include "window/messages.h"
-#include "window/test_toolkit.h"
 #include "window/test_dialogs.h"
+#include "window/test_toolkit.h"
 
 #ifdef _WIN32
 #include "desktop/test_url_handler.h"

@@ -25,8 +25,7 @@ QString Reason(const CharFile::Rejected& rejected, const QString& fileName)
     case Rejection::Empty:
         return fileName + QStringLiteral(" is empty.");
     case Rejection::Unreadable:
-        return fileName + QStringLiteral(" cannot be read: ") + Description(rejected.error)
-            + u'.';
+        return fileName + QStringLiteral(" cannot be read: ") + Description(rejected.error) + u'.';
     case Rejection::RowHoldsNoLevel: {
         const CharFile::ForcePower& row = CharFile::kForcePowers.at(rejected.row - 1);
         return QStringLiteral("%1 (line %2) holds no level from 0 to %3.")

@@ -28,8 +28,8 @@
 #endif
 #include "runtime/test_support.h"
 #include "runtime/text.h"
-#include "window/test_toolkit.h"
 #include "window/test_dialogs.h"
+#include "window/test_toolkit.h"
 
 namespace fs = std::filesystem;
 using CharFile::Levels;

@@ -12,10 +12,11 @@ screenshot=$4
 wineserver=$(dirname "$wine64")/wineserver
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/strevane-under-wine.XXXXXX")
-export WINEPREFIX="$work/prefix" WINEARCH=win64 WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
+prefix="$work/prefix"
+. "$(dirname "$0")/../cmake/wine-env.sh"
 unset WAYLAND_DISPLAY
 . "$(dirname "$0")/x_display.sh"
+own_home
 finish() {
     "$wineserver" -k 2>/dev/null || true
     stop_display
@@ -34,9 +35,8 @@ focus() {
     xdotool windowfocus --sync "$desktop" 2>/dev/null || true
     sleep 0.3
 }
-# Keys for window $1, which must be the active one.
+# Keys for the active window, which Wine's desktop passes on to it.
 keys() {
-    shift
     focus
     xdotool key --delay 50 "$@"
 }
@@ -65,14 +65,14 @@ desktop=$(window '^Strevane - Wine desktop$' 100) || fail "no Wine desktop"
 xdotool mousemove --window "$desktop" 210 250
 
 # Open MPC File has the focus when the window opens.
-keys "$main" space
+keys space
 dialog=$(window '^Open Jedi Knight MPC File$' 100) || fail "Open MPC File showed no dialog"
 focus
 xdotool type --delay 30 kyle.mpc
 # The name field's completion list may take the first Return.
 box=
 for attempt in 1 2 3; do
-    keys "$dialog" Return
+    keys Return
     if box=$(window '^Strevane$' 20); then
         break
     fi
@@ -80,16 +80,16 @@ done
 [ -n "$box" ] || fail "kyle.mpc did not open: the dialog did not start in the game's Player folder"
 
 # The line-21 message; then Force1 one step up, and Save (Tab 15 times on).
-keys "$box" Return
+keys Return
 n=0
 while xdotool search --onlyvisible --name '^Strevane$' >/dev/null 2>&1; do
     [ "$n" -lt 50 ] || fail "the line-21 message did not close"
     sleep 0.1
     n=$((n + 1))
 done
-keys "$main" Tab Right
+keys Tab Right
 import -window "$desktop" "$screenshot" || fail "no screenshot"
-keys "$main" Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab space
+keys Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab space
 
 # The file as the editor writes it: Force1 at 5, every other level as loaded.
 {

@@ -11,8 +11,8 @@
 
 #include "runtime/test_support.h"
 #include "runtime/text.h"
-#include "window/test_toolkit.h"
 #include "window/test_dialogs.h"
+#include "window/test_toolkit.h"
 
 namespace {
 

@@ -1,9 +1,19 @@
 # Shell functions for the tests that drive a program in a real X display,
-# sourced by them: a private Xvfb, and waiting for a window by its title.
+# sourced by them: a home folder of their own, a private Xvfb, and waiting
+# for a window by its title.
 # The sourcing script sets $work (a scratch folder) and calls stop_display
 # when it ends.
 
 xvfb=
+
+# A home folder of the test's own, in $work: what the program or Wine keeps
+# there (Qt's and fontconfig's caches, say) never reaches the user's.
+own_home() {
+    mkdir -p "$work/home"
+    export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" \
+        XDG_DATA_HOME="$work/home/.local/share" XDG_CACHE_HOME="$work/home/.cache" \
+        XDG_STATE_HOME="$work/home/.local/state"
+}
 
 # Starts Xvfb on a free display and points DISPLAY at it.
 start_display() {

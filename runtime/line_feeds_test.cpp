@@ -1,13 +1,10 @@
-#include "linesel/line_feeds.h"
+#include "runtime/line_feeds.h"
 
 #include <algorithm>
 #include <random>
 #include <string>
 
 #include <gtest/gtest.h>
-
-using GetLines::CountLineFeeds;
-using GetLines::CountLineFeedsBaseline;
 
 TEST(CountLineFeeds, CountsAsAPlainLoopDoes)
 {

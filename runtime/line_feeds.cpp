@@ -1,4 +1,4 @@
-#include "linesel/line_feeds.h"
+#include "runtime/line_feeds.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -13,7 +13,6 @@
 #include <immintrin.h>
 #endif
 
-namespace GetLines {
 namespace {
 
 // Each step compares 64 bytes with LF and subtracts the result (-1 for an
@@ -110,5 +109,3 @@ std::size_t CountLineFeedsBaseline(const char* data, std::size_t size)
 {
     return CountRest(data, size, 0);
 }
-
-} // namespace GetLines
