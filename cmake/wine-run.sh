@@ -23,10 +23,6 @@ case $1 in
         # folder; Windows keeps them in C:\Windows\Fonts, where Qt's offscreen
         # platform and Wine both find them.
         cp /usr/share/wine/fonts/*.ttf "$prefix/drive_c/windows/Fonts/" 2>/dev/null || true
-        # One server for the whole run, so that no test program that runs
-        # under limits of its own starts it: once wineboot's has ended.
-        "$wineserver" -w
-        "$wineserver" -p >/dev/null 2>&1
         ;;
     --remove)
         "$wineserver" -k 2>/dev/null || true

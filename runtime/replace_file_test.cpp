@@ -76,19 +76,18 @@ TEST(ReplaceFailure, FileHeldOpenWithoutSharingIsAlreadyOpen)
     EXPECT_EQ(ReadBytes(file), "x");
 }
 
-// A full disk, as a file size limit shows it (Wine's writes then come back
-// short): run by ReplaceFailure.FullDiskUnderWine with the limit set.
+// A full disk: a small file system that ReplaceFailure.FullDiskUnderWine
+// mounts and names.
 TEST(ReplaceFailure, FullDiskIsDiskFull)
 {
-    const char* limit = std::getenv("STREVANE_FILE_SIZE_LIMIT");
-    if (!limit)
-        GTEST_SKIP() << "needs a file size limit (ReplaceFailure.FullDiskUnderWine sets one)";
-    TempFolder folder;
-    const auto file = WriteBytes(folder / "a.mpc", kOld);
-    const std::string big(2 * std::stoul(limit), 'x');
-    EXPECT_EQ(ErrorOf([&] { ReplaceFileContents(file, big); }), Err::DiskFull);
+    const char* small = std::getenv("STREVANE_SMALL_FOLDER");
+    if (!small)
+        GTEST_SKIP() << "needs a small file system (ReplaceFailure.FullDiskUnderWine mounts one)";
+    const auto file = WriteBytes(fs::path(small) / "a.mpc", kOld);
+    EXPECT_EQ(
+        ErrorOf([&] { ReplaceFileContents(file, std::string(1 << 20, 'x')); }), Err::DiskFull);
     EXPECT_EQ(ReadBytes(file), kOld);
-    EXPECT_EQ(EntryCount(folder.path()), 1u);
+    EXPECT_EQ(EntryCount(small), 1u);
 }
 
 // What makes the file the same file to Windows stays: its attributes.
