@@ -15,6 +15,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/strevane-under-wine.XXXXXX")
 export WINEPREFIX="$work/prefix" WINEARCH=win64 WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
 unset WAYLAND_DISPLAY
+# shellcheck source=window/x_display.sh
 . "$(dirname "$0")/x_display.sh"
 finish() {
     "$wineserver" -k 2>/dev/null || true
@@ -71,7 +72,7 @@ focus
 xdotool type --delay 30 kyle.mpc
 # The name field's completion list may take the first Return.
 box=
-for attempt in 1 2 3; do
+for _ in 1 2 3; do
     keys "$dialog" Return
     if box=$(window '^Strevane$' 20); then
         break

@@ -1,3 +1,4 @@
+# shellcheck shell=sh disable=SC2154 # $work comes from the sourcing script
 # Shell functions for the tests that drive a program in a real X display,
 # sourced by them: a private Xvfb, and waiting for a window by its title.
 # The sourcing script sets $work (a scratch folder) and calls stop_display
@@ -15,7 +16,8 @@ start_display() {
         sleep 0.1
         n=$((n + 1))
     done
-    export DISPLAY=":$(cat "$work/display")"
+    DISPLAY=":$(cat "$work/display")"
+    export DISPLAY
 }
 
 stop_display() {
