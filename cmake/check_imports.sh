@@ -24,10 +24,10 @@ for dll in $dlls; do
             continue
             ;;
     esac
-    if ! ls "$system" | grep -qix "$dll"; then
+    if [ -z "$(find "$system" -mindepth 1 -maxdepth 1 -iname "$dll")" ]; then
         echo "imports $dll, which Windows' system folder does not hold" >&2
         status=1
     fi
 done
-[ $status -ne 0 ] || echo "$(echo "$dlls" | wc -l) DLLs, all Windows' own: $(echo $dlls)"
+[ $status -ne 0 ] || echo "$(echo "$dlls" | wc -l) DLLs, all Windows' own: $(echo "$dlls" | paste -sd ' ')"
 exit $status

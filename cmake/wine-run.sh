@@ -10,6 +10,7 @@ prefix=$2
 shift 2
 wineserver=$(dirname "$wine64")/wineserver
 
+# shellcheck source=cmake/wine-env.sh
 . "$(dirname "$0")/wine-env.sh"
 # No window on any display.
 unset DISPLAY WAYLAND_DISPLAY

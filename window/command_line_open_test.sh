@@ -8,6 +8,7 @@ strevane=$1
 fixture=$2
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/strevane-command-line.XXXXXX")
+# shellcheck source=window/x_display.sh
 . "$(dirname "$0")/x_display.sh"
 own_home
 editor=

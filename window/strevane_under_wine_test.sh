@@ -13,8 +13,10 @@ wineserver=$(dirname "$wine64")/wineserver
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/strevane-under-wine.XXXXXX")
 prefix="$work/prefix"
+# shellcheck source=cmake/wine-env.sh
 . "$(dirname "$0")/../cmake/wine-env.sh"
 unset WAYLAND_DISPLAY
+# shellcheck source=window/x_display.sh
 . "$(dirname "$0")/x_display.sh"
 own_home
 finish() {
@@ -57,7 +59,7 @@ start_display
 # In a Wine desktop of its own, which draws the windows' frames and keeps
 # their focus as Windows does, with no window manager needed.
 "$wine64" explorer /desktop=Strevane,420x500 "$exe" >"$work/strevane.log" 2>&1 &
-main=$(window "^Marbek's Strevane - 1\.0\$" 600) ||
+window "^Marbek's Strevane - 1\.0\$" 600 >/dev/null ||
     fail "no window titled \"Marbek's Strevane - 1.0\""
 desktop=$(window '^Strevane - Wine desktop$' 100) || fail "no Wine desktop"
 # Wine takes keys into its desktop only with the pointer over its windows,
@@ -66,12 +68,12 @@ xdotool mousemove --window "$desktop" 210 250
 
 # Open MPC File has the focus when the window opens.
 keys space
-dialog=$(window '^Open Jedi Knight MPC File$' 100) || fail "Open MPC File showed no dialog"
+window '^Open Jedi Knight MPC File$' 100 >/dev/null || fail "Open MPC File showed no dialog"
 focus
 xdotool type --delay 30 kyle.mpc
 # The name field's completion list may take the first Return.
 box=
-for attempt in 1 2 3; do
+for _ in 1 2 3; do
     keys Return
     if box=$(window '^Strevane$' 20); then
         break

@@ -1,3 +1,4 @@
+# shellcheck shell=sh disable=SC2154 # $work comes from the sourcing script
 # Shell functions for the tests that drive a program in a real X display,
 # sourced by them: a home folder of their own, a private Xvfb, and waiting
 # for a window by its title.
@@ -25,7 +26,8 @@ start_display() {
         sleep 0.1
         n=$((n + 1))
     done
-    export DISPLAY=":$(cat "$work/display")"
+    DISPLAY=":$(cat "$work/display")"
+    export DISPLAY
 }
 
 stop_display() {
