@@ -51,15 +51,19 @@ std::vector<std::string> EntryNames(const fs::path& folder)
     return names;
 }
 
-// Writes file until its file system has no room left, down to the last byte.
+// Writes file until its file system has no room left, down to the last byte,
+// and never more than twice the image's size.
 void Fill(const fs::path& file)
 {
+    std::size_t written = 0;
     const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     ASSERT_GE(fd, 0) << file;
     const std::string block(64 * 1024, 'x');
     for (const std::size_t size :
         { block.size(), std::size_t(4096), std::size_t(512), std::size_t(1) }) {
-        while (::write(fd, block.data(), size) == static_cast<ssize_t>(size)) { }
+        while (
+            written < (16u << 20) && ::write(fd, block.data(), size) == static_cast<ssize_t>(size))
+            written += size;
     }
     ::close(fd);
 }
@@ -138,10 +142,14 @@ TEST_P(SaveOnFileSystem, FailsCleanly)
         const char* umask;
         bool readOnly;
         const char* outcome;
+        const char* fatOutcome; // where fusefat answers otherwise; else outcome
     } cases[] = {
-        { "full file system", true, "022", false, "failed 61 Disk full" },
-        { "read-only files (umask 0222)", false, "0222", false, "failed 70 Permission denied" },
-        { "mounted read-only", false, "022", true, "failed 75 Path/File access error" },
+        // fusefat fails a write on a full disk with EPERM.
+        { "full file system", true, "022", false, "failed 61 Disk full",
+            "failed 70 Permission denied" },
+        { "read-only files (umask 0222)", false, "0222", false, "failed 70 Permission denied",
+            nullptr },
+        { "mounted read-only", false, "022", true, "failed 75 Path/File access error", nullptr },
     };
     for (const auto& c : cases) {
         FuseMount mount(GetParam().fs, options());
@@ -159,7 +167,9 @@ TEST_P(SaveOnFileSystem, FailsCleanly)
         }
         const auto before = EntryNames(mount.path());
         run([&] {
-            EXPECT_EQ(Describe(Save(file, kZero, kWeirdchar)), c.outcome) << c.what;
+            const bool fat = GetParam().fs == FileSystem::Fat && c.fatOutcome;
+            EXPECT_EQ(Describe(Save(file, kZero, kWeirdchar)), fat ? c.fatOutcome : c.outcome)
+                << c.what;
             EXPECT_EQ(ReadBytes(file), bytes) << c.what;
             EXPECT_EQ(EntryNames(mount.path()), before) << c.what;
         });
@@ -196,6 +206,7 @@ TEST_P(SaveOnFileSystem, KilledSavesLeaveTheOldTextOrTheNew)
     int kills = 0;
     int torn = 0;
     int leftovers = 0;
+    int partLeftovers = 0;
     int failedSaves = 0;
     for (int round = 0; round < kKills && !mount.hung(); ++round) {
         int ready[2];
@@ -238,16 +249,27 @@ TEST_P(SaveOnFileSystem, KilledSavesLeaveTheOldTextOrTheNew)
         const std::string bytes = ReadBytes(file);
         if (bytes != texts[0] && bytes != texts[1])
             ++torn;
+        // Without unnamed files, a new file left beside it may be part-written,
+        // but it is never anything else.
         for (const auto& entry : fs::directory_iterator(mount.path())) {
-            if (entry.path().filename() != "kyle.mpc") {
-                ++leftovers;
-                fs::remove(entry.path());
+            const std::string name = entry.path().filename().string();
+            if (name == "kyle.mpc")
+                continue;
+            ++leftovers;
+            EXPECT_TRUE(name.starts_with("kyle.mpc.strevane-save-")) << name;
+            const std::string left = ReadBytes(entry.path());
+            if (left != texts[0] && left != texts[1]) {
+                ++partLeftovers;
+                EXPECT_TRUE(texts[0].starts_with(left) || texts[1].starts_with(left))
+                    << name << " holds no part of either text";
             }
+            fs::remove(entry.path());
         }
     }
     std::cout << TestMounts::Name(GetParam().fs) << (GetParam().user ? " user" : " root")
               << ": kills " << kills << ", saves " << saves->load() << ", torn files " << torn
-              << ", new files left " << leftovers << ", seed " << seed << '\n';
+              << ", new files left " << leftovers << " (part-written " << partLeftovers
+              << "), seed " << seed << '\n';
     ::munmap(saves, sizeof(std::atomic<long>));
     EXPECT_EQ(failedSaves, 0);
     EXPECT_EQ(kills, kKills);

@@ -121,10 +121,7 @@ public:
     {
         if (m_mounted)
             unmount();
-        if (m_loop.empty() == false) {
-            RunLogged({ FindProgram("losetup"), "-d", m_loop }, m_folder / "log");
-            m_loop.clear();
-        }
+        detachLoop();
         m_skip = attach(options);
         return m_skip.empty();
     }
@@ -132,8 +129,7 @@ public:
     {
         if (m_mounted)
             unmount();
-        if (m_loop.empty() == false)
-            RunLogged({ FindProgram("losetup"), "-d", m_loop }, m_folder / "log");
+        detachLoop();
         if (m_hung)
             ADD_FAILURE() << Name(m_fs) << ": the FUSE driver stopped answering and was killed";
     }
@@ -156,9 +152,8 @@ public:
 private:
     std::string makeImage()
     {
-        const bool root = ::geteuid() == 0;
-        if (::access("/dev/fuse", R_OK | W_OK) != 0 && !root)
-            return "/dev/fuse is missing or not usable by this user";
+        // An ordinary user may still mount where /dev/fuse is root's alone,
+        // through a driver or fusermount that is set-user-ID root.
         if (!std::filesystem::exists("/dev/fuse"))
             return "/dev/fuse is missing";
         const char* mkfs = m_fs == FileSystem::Ntfs ? "mkfs.ntfs"
@@ -203,7 +198,8 @@ private:
             : m_fs == FileSystem::Exfat               ? "mount.exfat-fuse"
                                                       : "fusefat";
         const std::string driverPath = FindProgram(driver);
-        const auto log = m_folder / "log";
+        const auto log = m_folder / "mount.log";
+        std::filesystem::remove(log);
         const auto image = m_folder / "fs.img";
 
         // exFAT's driver mounts only a block device when run by root.
@@ -233,12 +229,27 @@ private:
         if (m_fs == FileSystem::Fat)
             opts += ",default_permissions";
         opts += options.readOnly ? ",ro" : (m_fs == FileSystem::Fat ? ",rw+" : ",rw");
-        if (RunLogged({ driverPath, "-o", opts, source, m_mountPoint.string() }, log) != 0)
-            return std::string(driver) + " could not mount: " + ReadBytes(log);
+        if (RunLogged({ driverPath, "-o", opts, source, m_mountPoint.string() }, log) != 0) {
+            return std::string(driver) + " could not mount" + (root ? "" : " as this user") + ": "
+                + ReadBytes(log);
+        }
+        // Some drivers end with status 0 though nothing was mounted.
+        if (!isMountPoint()) {
+            return std::string(driver) + " mounted nothing" + (root ? "" : " as this user") + ": "
+                + ReadBytes(log);
+        }
         m_mounted = true;
         m_driver = findDriver();
         startWatchdog();
         return {};
+    }
+
+    bool isMountPoint() const
+    {
+        struct stat inside { };
+        struct stat outside { };
+        return ::stat(m_mountPoint.c_str(), &inside) == 0
+            && ::stat(m_folder.path().c_str(), &outside) == 0 && inside.st_dev != outside.st_dev;
     }
 
     // The driver's process: the one whose arguments name this mount point.
@@ -288,6 +299,23 @@ private:
             m_hung = m_hung || (WIFEXITED(status) && WEXITSTATUS(status) == 1);
             m_watchdog = 0;
         }
+    }
+
+    // The loop device stays busy for a moment after the driver has ended.
+    void detachLoop()
+    {
+        if (m_loop.empty())
+            return;
+        const auto log = m_folder / "log";
+        bool detached = false;
+        for (int i = 0; i < 100 && !detached; ++i) {
+            detached = RunLogged({ FindProgram("losetup"), "-d", m_loop }, log) == 0;
+            if (!detached)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (!detached)
+            ADD_FAILURE() << "cannot detach " << m_loop << ": " << ReadBytes(log);
+        m_loop.clear();
     }
 
     // Ended, whether or not whoever inherited it has reaped it yet.
