@@ -37,6 +37,12 @@ struct Where {
     bool user; // an ordinary user saves; else root
 };
 
+// How a failed case names its file system and user.
+void PrintTo(const Where& where, std::ostream* out)
+{
+    *out << TestMounts::Name(where.fs) << (where.user ? ", an ordinary user" : ", root");
+}
+
 std::string CaseName(const testing::TestParamInfo<Where>& info)
 {
     return std::string(TestMounts::Name(info.param.fs)) + (info.param.user ? "_User" : "_Root");
