@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -76,13 +77,30 @@ int WriteAll(int fd, std::string_view data)
 
 // The owner and group of the old file; a user who may not give a file away
 // keeps at least the group where it is one of theirs.
+// A file system that cannot do this at all (FAT has no owners or modes,
+// exFAT no extended attributes).
+bool Unsupported(int err)
+{
+    return err == ENOSYS || err == ENOTSUP || err == EOPNOTSUPP;
+}
+
+// A failure to set an owner, group or mode that is allowed: this user may
+// not give the file away, or the file system keeps no such thing.
+bool Refusable(int err)
+{
+    return err == EPERM || err == EINVAL || Unsupported(err);
+}
+
+// The owner and group of the old file; a user who may not give a file away
+// keeps at least the group where it is one of theirs. A file system without
+// owners (FAT) gives every file the same one, so nothing changes there.
 int KeepOwner(int fd, const struct stat& old)
 {
     if (::fchown(fd, old.st_uid, old.st_gid) == 0)
         return 0;
-    if (errno != EPERM && errno != EINVAL)
+    if (!Refusable(errno))
         return errno;
-    if (::fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0 || errno == EPERM || errno == EINVAL)
+    if (::fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0 || Refusable(errno))
         return 0;
     return errno;
 }
@@ -115,7 +133,7 @@ int CopyAttributes(const fs::path& from, int to)
     if (ReadAttribute(
             names, [&](char* b, std::size_t n) { return ::listxattr(from.c_str(), b, n); })
         < 0)
-        return errno == ENOTSUP || errno == EACCES ? 0 : errno;
+        return Unsupported(errno) || errno == EACCES ? 0 : errno;
     std::vector<char> value;
     for (std::size_t at = 0; at < names.size();) {
         const char* name = names.data() + at;
@@ -129,7 +147,7 @@ int CopyAttributes(const fs::path& from, int to)
         }
         if (::fsetxattr(to, name, value.data(), value.size(), 0) == 0)
             continue;
-        if (errno == ENOTSUP)
+        if (Unsupported(errno))
             return 0;
         if (errno != EPERM && errno != EACCES)
             return errno;
@@ -147,7 +165,7 @@ int TakeIdentity(int fd, const fs::path& oldPath, const struct stat* old)
         return err;
     if (const int err = CopyAttributes(oldPath, fd))
         return err;
-    if (::fchmod(fd, old->st_mode & 07777) != 0)
+    if (::fchmod(fd, old->st_mode & 07777) != 0 && !Unsupported(errno))
         return errno;
     return 0;
 }
@@ -170,6 +188,15 @@ int OpenFolder(const fs::path& target, Folder& folder)
     folder.flushable = false;
     folder.fd.reset(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     return folder.fd.valid() ? 0 : errno;
+}
+
+// Flushes the folder's entries, where it can be; some file systems cannot
+// flush a folder and say so with EINVAL.
+int FlushFolder(const Folder& folder)
+{
+    if (folder.flushable && ::fsync(folder.fd.get()) != 0 && errno != EINVAL)
+        return errno;
+    return 0;
 }
 
 // How ReplaceFile ended: done, failed with an errno, or turned away by the
@@ -263,32 +290,31 @@ Outcome ReplaceFile(
         ::unlinkat(folder.fd.get(), tempName.c_str(), 0);
         return { err, FolderRefuses(err) };
     }
-    // Some file systems cannot flush a folder and say so with EINVAL.
-    if (folder.flushable && ::fsync(folder.fd.get()) != 0 && errno != EINVAL)
-        return { errno };
-    return {};
+    return { FlushFolder(folder) };
 }
 
-// Reserves room for size bytes, so that a full disk or a file-size limit
-// fails here, before any byte of the old file changes. posix_fallocate may
-// grow the file (zeros past its end) before it fails; cutting it back to its
-// old size leaves it as it was.
-int Reserve(int fd, off_t oldSize, off_t size)
+// Whether this process may make a file size bytes long: writes past the
+// limit (RLIMIT_FSIZE) would fail only part-way through.
+bool WithinFileSizeLimit(off_t size)
 {
-    if (size == 0)
-        return 0;
-    const int err = ::posix_fallocate(fd, 0, size);
-    if (err == 0 || err == EOPNOTSUPP)
-        return 0;
-    if (size > oldSize && ::ftruncate(fd, oldSize) != 0)
-        return errno;
-    return err;
+    rlimit limit {};
+    return ::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY
+        || static_cast<rlim_t>(size) <= limit.rlim_cur;
 }
 
 // For a file whose identity is its inode (more than one hard link) or whose
-// folder takes no new file: the old file is rewritten where it is, once room
-// for the new bytes has been reserved.
-int RewriteInPlace(const fs::path& target, std::string_view data)
+// folder takes no new file: the old file is rewritten where it is, and holds
+// the old bytes or the new ones whole at every moment a kill may strike.
+// Room for the new bytes is reserved first without changing the file's size,
+// so that a full disk fails before any byte changes. Then the new bytes,
+// followed by line feeds over whatever the old ones had beyond them (which
+// readers take for empty lines), go over the old ones in one write, which a
+// character file's single page keeps whole; only once that is on disk is the
+// file cut to its new size. Against a power cut in that write, a whole copy
+// of the new bytes is flushed beside the file first, where the folder takes
+// new files (folder given), and removed once the file is on disk.
+int RewriteInPlace(
+    const Folder* folder, const fs::path& target, const struct stat& old, std::string_view data)
 {
     Fd fd(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
     if (!fd.valid())
@@ -296,16 +322,47 @@ int RewriteInPlace(const fs::path& target, std::string_view data)
     struct stat st;
     if (::fstat(fd.get(), &st) != 0)
         return errno;
-    const auto size = static_cast<off_t>(data.size());
-    if (const int err = Reserve(fd.get(), st.st_size, size))
+    const auto newSize = static_cast<off_t>(data.size());
+    std::string bytes(data);
+    if (st.st_size > newSize)
+        bytes.append(static_cast<std::size_t>(st.st_size - newSize), '\n');
+    const auto size = static_cast<off_t>(bytes.size());
+    if (size > st.st_size) {
+        if (!WithinFileSizeLimit(size))
+            return EFBIG;
+        if (::fallocate(fd.get(), FALLOC_FL_KEEP_SIZE, 0, size) != 0 && !Unsupported(errno))
+            return errno;
+    }
+
+    // The copy is a safeguard only: a disk too full for it leaves it out.
+    std::string copy;
+    if (folder) {
+        const Outcome made = MakeTemp(*folder, target, &old, data, TempFile::Unnamed, copy);
+        if (made.err == ENOSPC || made.err == EDQUOT)
+            copy.clear();
+        else if (made.err != 0)
+            return made.err;
+        else if (const int err = FlushFolder(*folder)) {
+            ::unlinkat(folder->fd.get(), copy.c_str(), 0);
+            return err;
+        }
+    }
+    // A write that fails part-way leaves the copy, which holds the new bytes.
+    if (const int err = WriteAll(fd.get(), bytes))
         return err;
-    if (const int err = WriteAll(fd.get(), data))
-        return err;
-    if (::ftruncate(fd.get(), size) != 0)
-        return errno;
     if (::fsync(fd.get()) != 0)
         return errno;
-    return fd.close();
+    // A file system that cannot cut a file (FAT refuses) keeps the line
+    // feeds, which change nothing that is read.
+    if (size > newSize && ::ftruncate(fd.get(), newSize) == 0 && ::fsync(fd.get()) != 0)
+        return errno;
+    if (const int err = fd.close())
+        return err;
+    if (!copy.empty()) {
+        ::unlinkat(folder->fd.get(), copy.c_str(), 0);
+        return FlushFolder(*folder);
+    }
+    return 0;
 }
 
 void WriteFile(const fs::path& target, std::string_view data, TempFile kind)
@@ -319,12 +376,15 @@ void WriteFile(const fs::path& target, std::string_view data, TempFile kind)
     }
     int err = 0;
     if (exists && old.st_nlink > 1) {
-        err = RewriteInPlace(target, data);
+        Folder folder;
+        err = OpenFolder(target, folder);
+        if (err == 0)
+            err = RewriteInPlace(&folder, target, old, data);
     } else {
         const Outcome replaced = ReplaceFile(target, exists ? &old : nullptr, data, kind);
         err = replaced.err;
         if (replaced.folderRefused && exists)
-            err = RewriteInPlace(target, data);
+            err = RewriteInPlace(nullptr, target, old, data);
     }
     if (err != 0)
         throw SystemError(err, target);

@@ -435,8 +435,12 @@ TEST(ReplaceDurability, NewFileFlushedThenRenamedThenTheFolderFlushed)
     const std::vector<std::string> replacedNamed { "fchmod a.mpc.strevane-save-XXXXXX",
         "pwrite64 a.mpc.strevane-save-XXXXXX", "fsync a.mpc.strevane-save-XXXXXX",
         "rename . a.mpc.strevane-save-XXXXXX . a.mpc", "fsync ." };
-    const std::vector<std::string> inPlace { "fallocate a.mpc", "pwrite64 a.mpc", "ftruncate a.mpc",
-        "fsync a.mpc" };
+    // A whole copy is flushed beside it and named before the file's bytes
+    // change; line feeds fill what the old text had beyond the new one, and
+    // the file is cut only once that is on disk.
+    const std::vector<std::string> inPlace { "fchmod #", "pwrite64 #", "fsync #",
+        "linkat fd . a.mpc.strevane-save-XXXXXX", "fsync .", "pwrite64 a.mpc", "fsync a.mpc",
+        "ftruncate a.mpc", "fsync a.mpc", "fsync ." };
     static const struct {
         const char* what;
         const char* kind;
@@ -472,51 +476,47 @@ TEST(ReplaceDurability, NewFileFlushedThenRenamedThenTheFolderFlushed)
     }
 }
 
-// A child saves two texts of different lengths in turn, on and on, and is
-// killed at a random moment, again and again. Each time, the file must be
-// one text or the other, whole, with its mode; a new file left beside it
-// must be a copy of one (whole, unless the file system has no unnamed files).
-TEST(ReplaceKill, KilledSavesLeaveTheOldTextOrTheNew)
-{
-    constexpr int kKills = 300;
-    constexpr int kNamedKills = 100;
-    constexpr int kMaxDelayMicroseconds = 3000;
-    TempFolder folder;
-    const auto file = folder / "kyle.mpc";
-    const std::string shortText = kOldText;
-    std::string longText = kNewText;
-    for (int i = 0; i < 200; ++i)
-        longText += "line " + std::to_string(i) + " of the long text\n";
-    const std::string texts[] = { shortText, longText };
-    WriteBytes(file, texts[0]);
-    fs::permissions(file, fs::perms(0640));
+// What a run of kills left behind.
+struct Kills {
+    int kills = 0;
+    int torn = 0;
+    long saves = 0;
+    int leftovers = 0;
+    int partLeftovers = 0;
+};
 
+// A child replaces file with the two texts in turn, on and on, and is killed
+// at a random moment, again and again. Each time, the file must hold one
+// text or the other whole, with its mode (a text rewritten in place may be
+// followed by the line feeds that stand where a longer old text was, until
+// the file is cut); a new file left beside it must be a copy of one (whole,
+// unless the file system has no unnamed files, when it may be named while
+// written).
+Kills KillReplaces(const fs::path& file, const std::string (&texts)[2], TempFile kind, int kills)
+{
+    constexpr int kMaxDelayMicroseconds = 3000;
+    const fs::perms mode = Mode(file);
     auto* saves = static_cast<std::atomic<long>*>(::mmap(nullptr, sizeof(std::atomic<long>),
         PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
-    ASSERT_NE(saves, MAP_FAILED);
+    EXPECT_NE(saves, MAP_FAILED);
     new (saves) std::atomic<long>(0);
-
-    const unsigned seed = std::random_device {}();
-    std::mt19937 random(seed);
+    std::mt19937 random(std::random_device {}());
     std::uniform_int_distribution<int> delay(0, kMaxDelayMicroseconds);
-    const auto isOneOf = [&](const std::string& bytes, bool prefix) {
+    const auto isOneOf = [&](const std::string& bytes, bool part) {
         for (const auto& text : texts) {
-            if (bytes == text || (prefix && text.starts_with(bytes)))
+            const bool padded = bytes.starts_with(text)
+                && bytes.find_first_not_of('\n', text.size()) == std::string::npos;
+            if (bytes == text || padded || (part && text.starts_with(bytes)))
                 return true;
         }
         return false;
     };
 
-    int kills = 0;
-    int torn = 0;
-    int leftovers = 0;
-    int partLeftovers = 0;
-    for (int round = 0; round < kKills + kNamedKills; ++round) {
-        const TempFile kind = round < kKills ? TempFile::Unnamed : TempFile::Named;
+    Kills tally;
+    for (int round = 0; round < kills; ++round) {
         int ready[2];
-        ASSERT_EQ(::pipe(ready), 0);
+        EXPECT_EQ(::pipe(ready), 0);
         const pid_t child = ::fork();
-        ASSERT_NE(child, -1);
         if (child == 0) {
             ::close(ready[0]);
             const char go = 1;
@@ -524,7 +524,7 @@ TEST(ReplaceKill, KilledSavesLeaveTheOldTextOrTheNew)
                 ::_exit(3);
             try {
                 for (long n = 0;; ++n) {
-                    ReplaceFileContents(file, n % 2 == 0 ? longText : shortText, kind);
+                    ReplaceFileContents(file, texts[(n + 1) % 2], kind);
                     ++*saves;
                 }
             } catch (...) {
@@ -533,39 +533,100 @@ TEST(ReplaceKill, KilledSavesLeaveTheOldTextOrTheNew)
         }
         ::close(ready[1]);
         char go = 0;
-        ASSERT_EQ(::read(ready[0], &go, 1), 1);
+        EXPECT_EQ(::read(ready[0], &go, 1), 1);
         ::close(ready[0]);
         std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
         ::kill(child, SIGKILL);
         int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
-            << "the saving child stopped by itself, status " << status;
-        ++kills;
+        EXPECT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+            << "the replacing child stopped by itself, status " << status;
+        ++tally.kills;
 
-        if (!isOneOf(ReadBytes(file), false) || Mode(file) != fs::perms(0640))
-            ++torn;
-        for (const auto& entry : fs::directory_iterator(folder.path())) {
-            const std::string name = entry.path().filename().string();
-            if (name == "kyle.mpc")
+        if (!isOneOf(ReadBytes(file), false) || Mode(file) != mode)
+            ++tally.torn;
+        for (const auto& entry : fs::directory_iterator(file.parent_path())) {
+            if (entry.path() == file || entry.path().filename() == "b.mpc")
                 continue;
-            ++leftovers;
-            EXPECT_TRUE(name.starts_with("kyle.mpc" + std::string(kTempInfix))) << name;
+            const std::string name = entry.path().filename().string();
+            ++tally.leftovers;
+            EXPECT_TRUE(name.starts_with(file.filename().string() + std::string(kTempInfix)))
+                << name;
             const std::string bytes = ReadBytes(entry.path());
             if (!isOneOf(bytes, false)) {
-                ++partLeftovers;
+                ++tally.partLeftovers;
                 EXPECT_EQ(kind, TempFile::Named) << "a part-written file was named " << name;
                 EXPECT_TRUE(isOneOf(bytes, true)) << name << " holds no part of either text";
             }
             fs::remove(entry.path());
         }
     }
-    std::cout << "kills " << kills << " (" << kNamedKills << " with named new files), saves "
-              << saves->load() << ", torn files " << torn << ", new files left " << leftovers
-              << " (part-written " << partLeftovers << "), seed " << seed << '\n';
+    tally.saves = saves->load();
     ::munmap(saves, sizeof(std::atomic<long>));
-    EXPECT_EQ(kills, kKills + kNamedKills);
-    EXPECT_EQ(torn, 0);
+    return tally;
+}
+
+// Every way a file is replaced, each with a text that grows and one that
+// shrinks: the rename of a whole new file (made unnamed, or named where a
+// file system has no unnamed files), and the rewrite in place of a file with
+// two hard links or in a folder this user may not write to. A character file
+// is one page: the in-place texts are too.
+TEST(ReplaceKill, KilledReplacesLeaveTheOldTextOrTheNew)
+{
+    std::string longText = kNewText;
+    for (int i = 0; i < 200; ++i)
+        longText += "line " + std::to_string(i) + " of the long text\n";
+    std::string pageText = kNewText;
+    for (int i = 0; i < 60; ++i)
+        pageText += "line " + std::to_string(i) + " of a page\n";
+    ASSERT_LT(pageText.size(), 4096u);
+    enum class Path { Rename, HardLink, ReadOnlyFolder };
+    const struct {
+        const char* what;
+        Path path;
+        TempFile kind;
+        const std::string& big;
+        int kills;
+    } cases[] = {
+        { "rename, unnamed new file", Path::Rename, TempFile::Unnamed, longText, 200 },
+        { "rename, named new file", Path::Rename, TempFile::Named, longText, 100 },
+        { "in place, two hard links", Path::HardLink, TempFile::Unnamed, pageText, 150 },
+        { "in place, folder 0555", Path::ReadOnlyFolder, TempFile::Unnamed, pageText, 150 },
+    };
+    for (const auto& c : cases) {
+        TempFolder folder;
+        fs::permissions(folder.path(), fs::perms::others_exec, fs::perm_options::add);
+        const fs::path player = folder / "player";
+        fs::create_directory(player);
+        const fs::path file = player / "kyle.mpc";
+        const std::string texts[] = { kOldText, c.big };
+        WriteBytes(file, texts[0]);
+        fs::permissions(file, fs::perms(0640));
+        if (c.path == Path::HardLink)
+            fs::create_hard_link(file, player / "b.mpc");
+        if (c.path != Path::ReadOnlyFolder) {
+            const Kills k = KillReplaces(file, texts, c.kind, c.kills);
+            std::cout << c.what << ": kills " << k.kills << ", replaces " << k.saves << ", torn "
+                      << k.torn << ", new files left " << k.leftovers << " (part-written "
+                      << k.partLeftovers << ")\n";
+            EXPECT_EQ(k.kills, c.kills) << c.what;
+            EXPECT_EQ(k.torn, 0) << c.what;
+            continue;
+        }
+        if (::geteuid() == 0) {
+            ASSERT_EQ(::chown(player.c_str(), kUnprivilegedId, kUnprivilegedId), 0);
+            ASSERT_EQ(::chown(file.c_str(), kUnprivilegedId, kUnprivilegedId), 0);
+        }
+        fs::permissions(player, fs::perms(0555));
+        RunUnprivileged([&] {
+            const Kills k = KillReplaces(file, texts, c.kind, c.kills);
+            std::cout << c.what << ": kills " << k.kills << ", replaces " << k.saves << ", torn "
+                      << k.torn << ", new files left " << k.leftovers << "\n";
+            EXPECT_EQ(k.kills, c.kills) << c.what;
+            EXPECT_EQ(k.torn, 0) << c.what;
+        });
+        fs::permissions(player, fs::perms(0755));
+    }
 }
 
 } // namespace
