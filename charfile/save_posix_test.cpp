@@ -4,8 +4,12 @@
 // need an unprivileged user run as one through RunUnprivileged.
 #include "charfile/save.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -120,6 +124,47 @@ TEST(SaveInPlace, FoldersThatTakeNoNewFile)
         EXPECT_EQ(Mode(file), c.fileMode) << c.what;
         fs::permissions(player, fs::perms(0755));
     }
+}
+
+// Another program rewrites the file in place, on and on, while the editor
+// saves: each save reads the file once, so it writes only what passed its
+// own check, and never a file without "version 1".
+TEST(SaveRace, AWriterInPlaceNeverMakesASaveDropTheVersionLine)
+{
+    constexpr int kSaves = 500;
+    TempFolder folder;
+    const auto file = folder / "kyle.mpc";
+    const std::string bytes = Fixture("kyle-lf.mpc");
+    WriteBytes(file, bytes);
+    std::atomic<bool> stop = false;
+    std::thread writer([&] {
+        while (!stop) {
+            // Emptied, then written in two pieces: a reader may meet any of these.
+            const int fd = ::open(file.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+            if (fd < 0)
+                continue;
+            const std::size_t half = bytes.size() / 2;
+            if (::write(fd, bytes.data(), half) < 0
+                || ::write(fd, bytes.data() + half, bytes.size() - half) < 0)
+                ADD_FAILURE() << "the writer could not write";
+            ::close(fd);
+        }
+    });
+    int saved = 0;
+    int withoutVersion = 0;
+    for (int n = 0; n < kSaves; ++n) {
+        const SaveOutcome outcome = Save(file, kKyleLevels, kWeirdchar);
+        if (const auto* done = std::get_if<Saved>(&outcome)) {
+            ++saved;
+            if (!done->text.starts_with("version 1"))
+                ++withoutVersion;
+        }
+    }
+    stop = true;
+    writer.join();
+    std::cout << "saves " << kSaves << ", written " << saved << ", without version 1 "
+              << withoutVersion << '\n';
+    EXPECT_EQ(withoutVersion, 0);
 }
 
 } // namespace
