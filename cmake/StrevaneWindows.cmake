@@ -15,6 +15,17 @@ if(NOT EXISTS "${STREVANE_QT_WINDOWS}/lib/cmake/Qt6/Qt6Config.cmake")
     message(FATAL_ERROR "No Qt for Windows at '${STREVANE_QT_WINDOWS}': "
         "scripts/build-qt-windows builds it and prints its prefix.")
 endif()
+# A build folder keeps the package folders of the Qt it was first made
+# with; when the prefix changes (another Qt configuration), they must go.
+get_cmake_property(cached CACHE_VARIABLES)
+foreach(variable IN LISTS cached)
+    if(variable MATCHES "^Qt6.*_DIR$")
+        string(FIND "${${variable}}" "${STREVANE_QT_WINDOWS}/" at)
+        if(NOT at EQUAL 0)
+            unset(${variable} CACHE)
+        endif()
+    endif()
+endforeach()
 list(APPEND CMAKE_FIND_ROOT_PATH "${STREVANE_QT_WINDOWS}")
 list(APPEND CMAKE_PREFIX_PATH "${STREVANE_QT_WINDOWS}")
 # moc, rcc and uic are the build machine's own Qt of the same version.

@@ -1,0 +1,93 @@
+#!/bin/sh
+# The real strevane.exe under Wine at a screen's dots an inch: its fifteen
+# captions must carry as much ink as the same words drawn at that size by
+# FreeType from the same font file. Letters that lose a column of pixels
+# (as they did through GDI at 150 %) carry about half.
+# Usage: text_under_wine_test.sh WINE64 STREVANE_EXE DPI SCREENSHOT
+set -eu
+wine64=$1
+exe=$2
+dpi=$3
+screenshot=$4
+wineserver=$(dirname "$wine64")/wineserver
+font=/usr/share/wine/fonts/tahoma.ttf
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/strevane-text-under-wine.XXXXXX")
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
+export XDG_CACHE_HOME="$work/home/.cache"
+export WINEPREFIX="$work/prefix" WINEARCH=win64 WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" LC_ALL=C.UTF-8
+unset WAYLAND_DISPLAY
+mkdir -p "$HOME"
+. "$(dirname "$0")/x_display.sh"
+finish() {
+    "$wineserver" -k 2>/dev/null || true
+    stop_display
+    rm -rf "$work"
+}
+trap finish EXIT
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+unset DISPLAY
+"$wine64" wineboot -i >/dev/null 2>&1
+# Wine takes the screen's dots an inch from the first, its fonts' from the
+# other two.
+for key in 'HKCU\Control Panel\Desktop' 'HKCU\Software\Wine\Fonts' \
+    'HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts'; do
+    "$wine64" reg add "$key" /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
+done
+cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
+"$wineserver" -w
+
+start_display
+scale=$(awk -v dpi="$dpi" 'BEGIN { print dpi / 96 }')
+size=$(awk -v s="$scale" 'BEGIN { printf "%dx%d", 420 * s, 500 * s }')
+"$wine64" explorer "/desktop=Strevane,$size" "$exe" >"$work/strevane.log" 2>&1 &
+window "^Marbek's Strevane - 1\.0\$" 600 >/dev/null ||
+    fail "no window titled \"Marbek's Strevane - 1.0\""
+desktop=$(window '^Strevane - Wine desktop$' 100) || fail "no Wine desktop"
+sleep 1
+import -window "$desktop" "$screenshot" || fail "no screenshot"
+
+# The window's own grey: the client area is the region of its picture in that
+# colour below the menu bar, and ink is how much darker than it a pixel is.
+grey='#F5F5F5'
+ink() {
+    convert "$1" -colorspace Gray -fx "max(0, 0.9608 - u) / 0.9608" -format '%[fx:mean*w*h]' info:
+}
+box=$(convert "$screenshot" -fill black +opaque "$grey" -fill white -opaque "$grey" -format '%@' info:)
+left=${box#*+}
+left=${left%+*}
+top=${box##*+}
+# The client area starts at the first of ten grey rows in a column left of
+# the captions (above it are the frame, the caption bar and the menu bar).
+first=$(convert "$screenshot" -crop "1x400+$((left + 2))+$top" +repage -depth 8 txt:- |
+    awk -v grey="$grey" 'NR > 1 {
+        split($1, at, "[,:]")
+        if ($3 == grey) { if (++run == 10) { print at[2] - 9; exit } } else run = 0
+    }')
+[ -n "$first" ] || fail "no client area in the picture"
+top=$((top + first))
+# The captions' column at 100 %: from 4 pixels in, 113 wide, 361 high (the
+# fifteen rows), left of the sliders.
+geometry=$(awk -v s="$scale" -v x="$left" -v y="$top" \
+    'BEGIN { printf "%dx%d+%d+%d", 113 * s, 361 * s, x + 4 * s, y + 4 * s }')
+convert "$screenshot" -crop "$geometry" +repage "$work/captions.png"
+drawn=$(ink "$work/captions.png")
+
+# The dialog font, Tahoma 8.25 points, as FreeType draws it at this size.
+expected=0
+for caption in "Force Level" "Force Jump" "Force Speed" "Force Seeing" "Force Pull" \
+    "Force Heal" "Force Persuasion" "Force Blinding" "Force Absorb" "Force Protection" \
+    "Force Throw" "Force Grip" "Force Lightning" "Force Destruction" "Force Deadlysight"; do
+    convert -background "$grey" -fill black -font "$font" -density "$dpi" -pointsize 8.25 \
+        label:"$caption" "$work/caption.png"
+    expected=$(awk -v a="$expected" -v b="$(ink "$work/caption.png")" 'BEGIN { print a + b }')
+done
+ratio=$(awk -v a="$drawn" -v b="$expected" 'BEGIN { printf "%.3f", a / b }')
+echo "captions at $dpi dpi: ink $drawn of $expected drawn by FreeType ($ratio)"
+awk -v r="$ratio" 'BEGIN { exit !(r >= 0.9 && r <= 1.1) }' ||
+    fail "the captions carry $ratio of the ink they should: letters are lost or smeared"
