@@ -13,13 +13,13 @@ wineserver=$(dirname "$wine64")/wineserver
 font=/usr/share/wine/fonts/tahoma.ttf
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/strevane-text-under-wine.XXXXXX")
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
-export XDG_CACHE_HOME="$work/home/.cache"
-export WINEPREFIX="$work/prefix" WINEARCH=win64 WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" LC_ALL=C.UTF-8
+prefix="$work/prefix"
+# shellcheck source=cmake/wine-env.sh
+. "$(dirname "$0")/../cmake/wine-env.sh"
 unset WAYLAND_DISPLAY
-mkdir -p "$HOME"
+# shellcheck source=window/x_display.sh
 . "$(dirname "$0")/x_display.sh"
+own_home
 finish() {
     "$wineserver" -k 2>/dev/null || true
     stop_display
