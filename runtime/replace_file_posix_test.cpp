@@ -476,6 +476,85 @@ TEST(ReplaceDurability, NewFileFlushedThenRenamedThenTheFolderFlushed)
     }
 }
 
+// The replace stopped by a SIGKILL at each of its system calls in turn (strace
+// injects the signal at the Nth call of one kind), for the rename and for
+// both in-place paths, with a text that shrinks and one that grows. After
+// each stop the file holds the old text or the new one whole (the new one
+// perhaps followed by line feeds where the old was longer), and whatever is
+// left beside it is a whole copy of the new one.
+TEST(ReplaceDurability, KilledAtEachSystemCallInTurn)
+{
+    constexpr const char* kTextVar = "STREVANE_TRACED_TEXT";
+    std::string grown = kOldText;
+    for (int i = 0; i < 30; ++i)
+        grown += "line " + std::to_string(i) + " of the grown text\n";
+    if (const char* traced = std::getenv(kTracedFileVar)) {
+        const bool grow = std::string_view(std::getenv(kTextVar)) == "grow";
+        ReplaceFileContents(traced, grow ? grown : kNewText);
+        return;
+    }
+    TempFolder folder;
+    if (RunProgram({ "strace", "-qq", "-o", (folder / "probe").string(), "true" }) != 0)
+        GTEST_SKIP() << "strace is missing or may not trace here";
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string filter
+        = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const ScopedEnv noLeakCheck("ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0");
+    static const char* const calls[] = { "fchown", "fchmod", "fsetxattr", "fallocate", "pwrite64",
+        "fsync", "linkat", "renameat2", "rename", "ftruncate", "unlinkat" };
+    const auto isWhole = [](const std::string& bytes, const std::string& text) {
+        return bytes.starts_with(text)
+            && bytes.find_first_not_of('\n', text.size()) == std::string::npos;
+    };
+
+    int stops = 0;
+    int torn = 0;
+    for (const char* linked : { "renamed", "linked" }) {
+        for (const char* change : { "shrink", "grow" }) {
+            const std::string after = std::string_view(change) == "grow" ? grown : kNewText;
+            const ScopedEnv text(kTextVar, change);
+            for (const char* call : calls) {
+                for (int n = 1;; ++n) {
+                    const auto file = folder / "a.mpc";
+                    for (const auto& entry : fs::directory_iterator(folder.path()))
+                        fs::remove(entry.path());
+                    WriteBytes(file, kOldText);
+                    if (std::string_view(linked) == "linked")
+                        fs::create_hard_link(file, folder / "b.mpc");
+                    const ScopedEnv tracedFile(kTracedFileVar, file);
+                    const int status = RunProgram({ "strace", "-f", "-qq", "-o", "/dev/null", "-e",
+                        std::string("trace=") + call, "-e",
+                        std::string("inject=") + call + ":signal=KILL:when=" + std::to_string(n),
+                        self, filter });
+                    const std::string bytes = ReadBytes(file);
+                    const std::string what = std::string(linked) + ", " + change + ", killed at "
+                        + call + " #" + std::to_string(n);
+                    if (bytes != kOldText && !isWhole(bytes, after)) {
+                        ++torn;
+                        ADD_FAILURE() << what << ": the file holds a mix";
+                    }
+                    for (const auto& entry : fs::directory_iterator(folder.path())) {
+                        const std::string name = entry.path().filename().string();
+                        if (name == "a.mpc" || name == "b.mpc")
+                            continue;
+                        EXPECT_EQ(ReadBytes(entry.path()), after) << what << ": " << name;
+                    }
+                    // The call was never made an Nth time: the replace ran to its end.
+                    if (status == 0) {
+                        EXPECT_TRUE(isWhole(bytes, after)) << what;
+                        break;
+                    }
+                    ++stops;
+                }
+            }
+        }
+    }
+    std::cout << "stopped at " << stops << " system calls, torn " << torn << '\n';
+    EXPECT_GT(stops, 10);
+}
+
 // What a run of kills left behind.
 struct Kills {
     int kills = 0;
