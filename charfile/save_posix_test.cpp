@@ -16,6 +16,7 @@
 #include "charfile/load.h"
 #include "charfile/test_files.h"
 #include "runtime/error.h"
+#include "runtime/test_special_files.h"
 #include "runtime/test_support.h"
 #include "runtime/test_unprivileged.h"
 
@@ -24,18 +25,6 @@ using namespace CharFileTest;
 namespace fs = std::filesystem;
 
 namespace {
-
-struct stat Stat(const fs::path& file)
-{
-    struct stat st { };
-    EXPECT_EQ(::stat(file.c_str(), &st), 0) << file;
-    return st;
-}
-
-std::size_t EntryCount(const fs::path& folder)
-{
-    return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), {}));
-}
 
 // A folder that the unprivileged user of RunUnprivileged owns and may write
 // to, inside a folder that user may pass through.

@@ -26,10 +26,9 @@
 
 #include "runtime/error.h"
 #include "runtime/replace_file_detail.h"
+#include "runtime/test_special_files.h"
 #include "runtime/test_support.h"
 #include "runtime/test_unprivileged.h"
-
-extern char** environ;
 
 using ReplaceDetail::kTempInfix;
 using ReplaceDetail::TempFile;
@@ -53,18 +52,6 @@ const char* KindName(TempFile kind)
     return kind == TempFile::Unnamed ? "unnamed new file" : "named new file";
 }
 
-struct stat Stat(const fs::path& file)
-{
-    struct stat st { };
-    EXPECT_EQ(::stat(file.c_str(), &st), 0) << file;
-    return st;
-}
-
-std::size_t EntryCount(const fs::path& folder)
-{
-    return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), {}));
-}
-
 // Every extended attribute of file, name to value; nothing where the file
 // system has none.
 std::map<std::string, std::string> Attributes(const fs::path& file)
@@ -83,29 +70,6 @@ std::map<std::string, std::string> Attributes(const fs::path& file)
         attributes[name] = value;
     }
     return attributes;
-}
-
-// Runs a program found on the PATH with the environment of this process,
-// its output dropped (its errors shown), and waits for it: its exit status,
-// or -1 when it could not start or did not exit.
-int RunProgram(const std::vector<std::string>& args)
-{
-    std::vector<char*> argv;
-    for (const auto& arg : args)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    ::posix_spawn_file_actions_init(&actions);
-    ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    ::posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return -1;
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
 }
 
 class Mount {

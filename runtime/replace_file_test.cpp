@@ -21,11 +21,6 @@ namespace {
 
 const std::string kOld = "version 1\r\nthe old text\r\n";
 
-std::size_t EntryCount(const fs::path& folder)
-{
-    return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), {}));
-}
-
 TEST(ReplaceContents, NewContentsByteForByteAndNothingLeftBeside)
 {
     TempFolder folder;

@@ -23,10 +23,9 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/test_special_files.h"
 #include "runtime/test_support.h"
 #include "runtime/test_unprivileged.h"
-
-extern char** environ;
 
 namespace TestMounts {
 
@@ -54,31 +53,6 @@ struct MountOptions {
     std::string umask = "022";
     bool readOnly = false;
 };
-
-// Runs a program found on the PATH and waits for it: its exit status, or -1
-// when it could not start or did not exit. Its output goes to log (appended).
-inline int RunLogged(const std::vector<std::string>& args, const std::filesystem::path& log)
-{
-    std::vector<char*> argv;
-    for (const auto& arg : args)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    ::posix_spawn_file_actions_init(&actions);
-    ::posix_spawn_file_actions_addopen(
-        &actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    ::posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    pid_t pid = 0;
-    const int spawned = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    ::posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return -1;
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
-}
 
 // A program on the PATH or in the system's sbin folders, where root's tools
 // live; empty when there is none.
@@ -187,7 +161,7 @@ private:
         const std::vector<std::string> format = m_fs == FileSystem::Ntfs
             ? std::vector<std::string> { mkfsPath, "-F", "-f", "-q", image.string() }
             : std::vector<std::string> { mkfsPath, image.string() };
-        if (RunLogged(format, log) != 0)
+        if (RunProgram(format, log) != 0)
             return std::string(mkfs) + " failed: " + ReadBytes(log);
         return {};
     }
@@ -210,7 +184,7 @@ private:
             std::filesystem::remove(loopLog);
             const std::string losetup = FindProgram("losetup");
             if (losetup.empty()
-                || RunLogged({ losetup, "-f", "--show", image.string() }, loopLog) != 0)
+                || RunProgram({ losetup, "-f", "--show", image.string() }, loopLog) != 0)
                 return "no loop device could be set up: " + ReadBytes(loopLog);
             m_loop = ReadBytes(loopLog);
             while (!m_loop.empty() && m_loop.back() == '\n')
@@ -230,7 +204,7 @@ private:
         if (m_fs == FileSystem::Fat)
             opts += ",default_permissions";
         opts += options.readOnly ? ",ro" : (m_fs == FileSystem::Fat ? ",rw+" : ",rw");
-        if (RunLogged({ driverPath, "-o", opts, source, m_mountPoint.string() }, log) != 0) {
+        if (RunProgram({ driverPath, "-o", opts, source, m_mountPoint.string() }, log) != 0) {
             return std::string(driver) + " could not mount" + (root ? "" : " as this user") + ": "
                 + ReadBytes(log);
         }
@@ -310,7 +284,7 @@ private:
         const auto log = m_folder / "log";
         bool detached = false;
         for (int i = 0; i < 100 && !detached; ++i) {
-            detached = RunLogged({ FindProgram("losetup"), "-d", m_loop }, log) == 0;
+            detached = RunProgram({ FindProgram("losetup"), "-d", m_loop }, log) == 0;
             if (!detached)
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
@@ -342,7 +316,7 @@ private:
         const std::vector<std::string> lazy = root
             ? std::vector<std::string> { FindProgram("umount"), "-l", at }
             : std::vector<std::string> { FindProgram("fusermount"), "-u", "-z", at };
-        if (RunLogged(plain, log) != 0 && RunLogged(lazy, log) != 0) {
+        if (RunProgram(plain, log) != 0 && RunProgram(lazy, log) != 0) {
             ADD_FAILURE() << "cannot unmount " << m_mountPoint << ": " << ReadBytes(log);
         }
         // The driver writes the image and lets go of the loop device when it

@@ -1,14 +1,17 @@
 // Test helpers for Linux and other POSIX systems: things at a path that are
 // not regular files (a FIFO, a bound socket), a limit on the memory a death
-// test's child may take, and a deadline that ends a test which blocks
-// instead of letting it hang. Only for tests built if(UNIX).
+// test's child may take, a deadline that ends a test which blocks instead of
+// letting it hang, a file's status, and another program run to its end.
+// Only for tests built if(UNIX).
 #pragma once
 
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -16,6 +19,9 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
+
+extern char** environ;
 
 inline void MakeFifo(const std::filesystem::path& path)
 {
@@ -96,3 +102,42 @@ public:
     Deadline(const Deadline&) = delete;
     Deadline& operator=(const Deadline&) = delete;
 };
+
+inline struct stat Stat(const std::filesystem::path& file)
+{
+    struct stat st { };
+    if (::stat(file.c_str(), &st) != 0)
+        throw std::runtime_error("cannot look at " + file.string());
+    return st;
+}
+
+// Runs a program found on the PATH with the environment of this process and
+// no input, and waits for it: its exit status, or -1 when it could not start
+// or did not exit. Its output is dropped (its errors shown), or both go to
+// the end of log.
+inline int RunProgram(const std::vector<std::string>& args, const std::filesystem::path& log = {})
+{
+    std::vector<char*> argv;
+    for (const auto& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (log.empty()) {
+        ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    } else {
+        ::posix_spawn_file_actions_addopen(
+            &actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        ::posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    }
+    pid_t pid = 0;
+    const int spawned = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return -1;
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}

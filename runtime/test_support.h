@@ -87,6 +87,12 @@ inline std::filesystem::path WriteBytes(const std::filesystem::path& file, std::
     return file;
 }
 
+// How many entries folder holds.
+inline std::size_t EntryCount(const std::filesystem::path& folder)
+{
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(folder), {}));
+}
+
 // The number of the RuntimeError that f raises, or 0 when it returns.
 template <typename F> int ErrorOf(F&& f)
 {
