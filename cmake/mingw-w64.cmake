@@ -16,3 +16,15 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# No path of the build machine goes into what is built: __FILE__ and the
+# like name the source folder /src and the build folder /build (the later
+# map wins where the build folder lies inside the source). Set once here for
+# Qt's own build and for the program's.
+set(STREVANE_PREFIX_MAP
+    "-ffile-prefix-map=${CMAKE_SOURCE_DIR}=/src -ffile-prefix-map=${CMAKE_BINARY_DIR}=/build")
+set(CMAKE_C_FLAGS_INIT "${STREVANE_PREFIX_MAP}")
+set(CMAKE_CXX_FLAGS_INIT "${STREVANE_PREFIX_MAP}")
+# The linker writes no time into the PE header.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-Wl,--no-insert-timestamp")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "-Wl,--no-insert-timestamp")
