@@ -21,8 +21,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # like name the source folder /src and the build folder /build (the later
 # map wins where the build folder lies inside the source). Set once here for
 # Qt's own build and for the program's.
+# Each is quoted for the shell that runs the compiler: a folder may hold spaces.
 set(STREVANE_PREFIX_MAP
-    "-ffile-prefix-map=${CMAKE_SOURCE_DIR}=/src -ffile-prefix-map=${CMAKE_BINARY_DIR}=/build")
+    "'-ffile-prefix-map=${CMAKE_SOURCE_DIR}=/src' '-ffile-prefix-map=${CMAKE_BINARY_DIR}=/build'")
 set(CMAKE_C_FLAGS_INIT "${STREVANE_PREFIX_MAP}")
 set(CMAKE_CXX_FLAGS_INIT "${STREVANE_PREFIX_MAP}")
 # The linker writes no time into the PE header.

@@ -22,7 +22,7 @@ export WINEPREFIX="$work/prefix" WINEARCH=win64 WINEDEBUG=-all
 # No .NET or browser engine installs, and nothing put on the Linux desktop.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" LC_ALL=C.UTF-8
 unset WAYLAND_DISPLAY DISPLAY
-# shellcheck source=../../window/x_display.sh
+# shellcheck source-path=SCRIPTDIR source=../../window/x_display.sh
 . "$(dirname "$0")/../../window/x_display.sh"
 finish() {
     "$wineserver" -k 2>/dev/null || true
@@ -35,7 +35,13 @@ fail() {
     [ -z "${DISPLAY:-}" ] || import -window root "$screenshot.failed.png" 2>/dev/null || true
     exit 1
 }
-wine() { "$wine64" "$@" 2>/dev/null | tr -d '\r'; }
+# A Windows command's output without its CRs, and its exit status.
+wine() {
+    status=0
+    "$wine64" "$@" >"$work/wine.out" 2>/dev/null || status=$?
+    tr -d '\r' <"$work/wine.out"
+    return "$status"
+}
 # Milliseconds since the epoch, for the timings.
 now() { date +%s%3N; }
 
@@ -225,7 +231,8 @@ snapshot claimed
 "$wine64" "$installer" /S >/dev/null 2>&1 || fail "the second silent install failed"
 "$wineserver" -w
 check_install Musepack.File
-expect_value "$classes\\.mpc\\OpenWithProgids" Musepack.File REG_NONE ""
+wine reg query "$classes\\.mpc\\OpenWithProgids" /v Musepack.File >/dev/null ||
+    fail "the install took the other program out of .mpc's OpenWithProgids"
 "$wine64" "$install_dir\\uninstall.exe" /S >/dev/null 2>&1 || fail "the second uninstall failed"
 "$wineserver" -w
 check_uninstall

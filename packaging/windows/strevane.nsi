@@ -64,15 +64,16 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright (c) 2026 The Strevane dev
 ; The containers that hold this program's keys. One that did not exist before
 ; the install is marked in the uninstall key, so that the uninstaller takes it
 ; away again if nothing else has come into it, and leaves alone one it found.
+; Listed inner first, the order they are dropped in.
 !define PARENT_1 "${CLASSES}\.mpc\OpenWithProgids"
 !define PARENT_2 "${CLASSES}\.mpc"
 !define PARENT_3 "${CLASSES}\Applications"
-!define PARENT_4 "Software\RegisteredApplications"
-!define PARENT_5 "Software\${PRODUCT}"
-!define PARENT_6 "Software\Microsoft\Windows\CurrentVersion\Uninstall"
-!define PARENTS 6
+!define PARENT_4 "${CLASSES}"
+!define PARENT_5 "Software\RegisteredApplications"
+!define PARENT_6 "Software\${PRODUCT}"
+!define PARENT_7 "Software\Microsoft\Windows\CurrentVersion\Uninstall"
 
-Var made   ; one letter a container, 1 where the install made it
+Var made   ; one letter a container and then the Programs folder, 1 where the install made it
 Var found
 
 ; Sets $found to 1 if HKCU has key $0.
@@ -107,6 +108,7 @@ Section "Strevane"
     !insertmacro NoteParent "${PARENT_4}"
     !insertmacro NoteParent "${PARENT_5}"
     !insertmacro NoteParent "${PARENT_6}"
+    !insertmacro NoteParent "${PARENT_7}"
     StrCpy $0 "$LOCALAPPDATA\Programs"
     ${If} ${FileExists} "$0\*.*"
         StrCpy $made "$made0"
@@ -160,9 +162,12 @@ Section "Strevane"
     WriteRegStr HKCU "${CAPABILITIES}\FileAssociations" ".mpc" "${PROGID}"
     WriteRegStr HKCU "Software\RegisteredApplications" "${PRODUCT}" "${CAPABILITIES}"
     ; The default only where nothing else has claimed .mpc (Musepack players
-    ; do): the merged view sees the machine's claims as well as the user's.
-    ReadRegStr $0 HKCR ".mpc" ""
+    ; do), for this user or for the machine: both halves of what Windows
+    ; merges into HKCR, read one by one (Wine's HKCR holds only the machine's).
+    ReadRegStr $0 HKCU "${CLASSES}\.mpc" ""
+    ReadRegStr $1 HKLM "${CLASSES}\.mpc" ""
     ${If} $0 == ""
+    ${AndIf} $1 == ""
         WriteRegStr HKCU "${CLASSES}\.mpc" "" "${PROGID}"
     ${EndIf}
     System::Call "${TELL_SHELL}"
@@ -188,8 +193,8 @@ Section "Uninstall"
     ReadRegStr $made HKCU "${UNINSTALL_KEY}" "MadeParents"
     ; Without a record, nothing that may have been there before is dropped.
     StrLen $0 $made
-    ${If} $0 != 7
-        StrCpy $made "0000000"
+    ${If} $0 != 8
+        StrCpy $made "00000000"
     ${EndIf}
     ; MadeParents lists them from 1; StrCpy counts from 0.
     StrCpy $made "0$made"
@@ -200,7 +205,7 @@ Section "Uninstall"
     Delete "$INSTDIR\LICENSE.txt"
     Delete "$INSTDIR\${UNINSTALLER}"
     RMDir "$INSTDIR"
-    StrCpy $1 $made 1 7
+    StrCpy $1 $made 1 8
     ${If} $1 == 1
         RMDir "$LOCALAPPDATA\Programs"
     ${EndIf}
@@ -222,5 +227,6 @@ Section "Uninstall"
     !insertmacro DropParent 4
     !insertmacro DropParent 5
     !insertmacro DropParent 6
+    !insertmacro DropParent 7
     System::Call "${TELL_SHELL}"
 SectionEnd
