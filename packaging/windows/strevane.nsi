@@ -51,6 +51,9 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright (c) 2026 The Strevane dev
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
+!define MUI_WELCOMEPAGE_TEXT "This installs ${PRODUCT} ${RELEASE}, the editor for the force powers \
+of Jedi Knight multiplayer characters, for you alone: into $INSTDIR, with an entry in the Start \
+menu. No administrator rights are needed.$\r$\n$\r$\nClick Next to continue."
 !define MUI_FINISHPAGE_RUN "$INSTDIR\${EXE}"
 !define MUI_FINISHPAGE_RUN_TEXT "Start ${PRODUCT}"
 !insertmacro MUI_PAGE_WELCOME
