@@ -26,6 +26,12 @@ foreach(variable IN LISTS cached)
         endif()
     endif()
 endforeach()
+# rcc writes each file's time into the resources unless it is given a date;
+# the icons' times mean nothing to the program, so every build takes the same.
+set_property(GLOBAL PROPERTY RULE_LAUNCH_CUSTOM "${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=1")
+# Qt's headers are named by the prefix Qt was configured for, not by where
+# this machine keeps them.
+add_compile_options("-ffile-prefix-map=${STREVANE_QT_WINDOWS}=/strevane-qt")
 list(APPEND CMAKE_FIND_ROOT_PATH "${STREVANE_QT_WINDOWS}")
 list(APPEND CMAKE_PREFIX_PATH "${STREVANE_QT_WINDOWS}")
 # moc, rcc and uic are the build machine's own Qt of the same version.

@@ -16,3 +16,20 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# No path of the build machine goes into what is built: __FILE__ and the
+# like name the source folder /src and the build folder /build (the later
+# map wins where the build folder lies inside the source). Set once here for
+# Qt's own build and for the program's, as options rather than flag strings
+# so that a folder may hold spaces; this file is read more than once a run.
+set(STREVANE_PREFIX_MAPS
+    "-ffile-prefix-map=${CMAKE_SOURCE_DIR}=/src"
+    "-ffile-prefix-map=${CMAKE_BINARY_DIR}=/build")
+get_property(strevane_options DIRECTORY PROPERTY COMPILE_OPTIONS)
+list(GET STREVANE_PREFIX_MAPS 0 strevane_first_map)
+if(NOT strevane_first_map IN_LIST strevane_options)
+    add_compile_options(${STREVANE_PREFIX_MAPS})
+endif()
+# The linker writes no time into the PE header.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-Wl,--no-insert-timestamp")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "-Wl,--no-insert-timestamp")
