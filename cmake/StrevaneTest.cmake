@@ -1,8 +1,9 @@
-# strevane_add_test(NAME SOURCES ... LIBS ... [QT])
+# strevane_add_test(NAME SOURCES ... LIBS ... [QT] [PROPERTIES ...])
 #
 # Adds a GoogleTest program and registers each of its tests with CTest. QT
 # tests get a main() that makes a QApplication first, on Qt's offscreen
-# platform, so no display is needed. A test finds its files through the
+# platform, so no display is needed. PROPERTIES go to every test of the
+# program (a RESOURCE_LOCK, say). A test finds its files through the
 # STREVANE_TESTDATA macro: the testdata/ folder beside it. Other folders
 # of the build machine that a test names start with STREVANE_HOST_ROOT.
 #
@@ -43,7 +44,7 @@ else()
 endif()
 
 function(strevane_add_test name)
-    cmake_parse_arguments(ARG "QT" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "QT" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest)
     if(ARG_QT)
@@ -59,9 +60,9 @@ function(strevane_add_test name)
     endif()
     target_compile_definitions(${name} PRIVATE
         STREVANE_TESTDATA="${STREVANE_HOST_ROOT}${CMAKE_CURRENT_SOURCE_DIR}/testdata")
-    set(properties)
-    if(STREVANE_TEST_FIXTURES)
-        set(properties PROPERTIES ${STREVANE_TEST_FIXTURES})
+    set(properties ${STREVANE_TEST_FIXTURES} ${ARG_PROPERTIES})
+    if(properties)
+        set(properties PROPERTIES ${properties})
     endif()
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
