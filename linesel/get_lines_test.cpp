@@ -314,7 +314,7 @@ TEST_F(GetLinesTest, ThirtyTwoThousandSevenHundredSixtySevenLinesAreTheMost)
             { "32767", "" },
             { "32768", "", Err::Overflow },
             { "32766,32765", "line 32766\r\nline 32765\r\n" },
-            // 32767 numbers: the join's 16-bit index passes 32767.
+            // 32767 numbers: the join takes at most 32766.
             { "0-32766", "", Err::Overflow },
         });
     EXPECT_EQ(GetLinesText(most, "0-32765").size(), NumberedLines(32766, "\r\n", "\r\n").size());
