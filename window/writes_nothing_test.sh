@@ -112,6 +112,7 @@ wait "$editor" || status=$?
 editor=
 [ "$status" -eq 0 ] || fail "the program ended with status $status"
 
+# shellcheck disable=SC2086 # one word a folder
 left=$(cd "$work" && find $watched -mindepth 1 | sort)
 [ -z "$left" ] || fail "files were left behind: $left"
 # Made or written: opened for writing or creation, made, renamed, linked,
