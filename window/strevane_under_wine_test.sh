@@ -55,9 +55,10 @@ cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null 
 snapshot() {
     "$wine64" reg export 'HKCU\Software' "$work/$1.reg" /y >/dev/null 2>&1
     # One key a block; Windows' file dialog keeps its recent places under
-    # ComDlg32, and Wine's own desktop its state under Wine.
+    # Explorer\ComDlg32 and makes Explorer\Advanced (empty) when it reads
+    # the view's settings, and Wine's own desktop keeps its state under Wine.
     iconv -f UTF-16LE -t UTF-8 "$work/$1.reg" | tr -d '\r' |
-        awk '/^\[/ { key = $0 } key !~ /Explorer\\ComDlg32|Software\\Wine/ { print }' >"$work/$1.keys"
+        awk '/^\[/ { key = $0 } key !~ /Explorer\\(ComDlg32|Advanced)|Software\\Wine/ { print }' >"$work/$1.keys"
     (cd "$WINEPREFIX/drive_c/users" && find . | sort) >"$work/$1.files"
 }
 snapshot before
