@@ -1,6 +1,7 @@
-// The program's command line, `strevane [FILE]`, read before any window
-// exists: --help and --version are answered, and a mistake is reported, with
-// no display at all.
+// The program's command line, `strevane [options] [FILE]`, read before any
+// window exists: --help, --help-all and --version are answered, and a mistake
+// is reported, with no display at all. Qt's own options (-platform, -style,
+// -display, -session, ...) are known here and left in argv for Qt to take.
 #pragma once
 
 #include <optional>
@@ -13,6 +14,9 @@ struct CommandLine {
     std::optional<int> exitCode;
     // The character file to open, as an absolute path; empty for none.
     QString file;
+    // Whether Qt is told where to show windows (-platform or -display), so
+    // that no display in the environment is needed.
+    bool displayNamed = false;
 };
 
 // Reads argv with the application name and version already set.

@@ -4,6 +4,7 @@
 #pragma once
 
 // On X11 and Wayland systems a window takes DISPLAY, WAYLAND_DISPLAY or
-// QT_QPA_PLATFORM; without any of them this says so in one line on standard
+// QT_QPA_PLATFORM, or Qt's -platform or -display on the command line
+// (displayNamed); without any of them this says so in one line on standard
 // error and is false.
-bool CanShowWindows();
+bool CanShowWindows(bool displayNamed);

@@ -4,9 +4,10 @@
 
 #include <QtGlobal>
 
-bool CanShowWindows()
+bool CanShowWindows(bool displayNamed)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+    if (!displayNamed && qEnvironmentVariableIsEmpty("DISPLAY")
+        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
         && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         std::fputs("strevane: no display to show the window on (neither DISPLAY nor "
                    "WAYLAND_DISPLAY is set; xvfb-run strevane runs it without one)\n",

@@ -1,6 +1,6 @@
 #include "window/display.h"
 
-bool CanShowWindows()
+bool CanShowWindows(bool)
 {
     return true;
 }

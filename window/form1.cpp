@@ -15,11 +15,14 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPainter>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
 #include <QStyle>
+#include <QStyleOptionSlider>
+#include <QToolTip>
 
 #include "charfile/layout.h"
 #include "charfile/load.h"
@@ -74,6 +77,46 @@ public:
         default:
             return base;
         }
+    }
+
+    // The style's own tick marks take a shade of the window's colour, which a
+    // dark palette makes all but invisible; they are drawn in the text's
+    // colour instead, and the handle gets a rim of it.
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+        QPainter* painter, const QWidget* widget) const override
+    {
+        const auto* slider = qstyleoption_cast<const QStyleOptionSlider*>(option);
+        if (control != CC_Slider || !slider) {
+            QProxyStyle::drawComplexControl(control, option, painter, widget);
+            return;
+        }
+        QStyleOptionSlider plain = *slider;
+        plain.subControls &= ~SC_SliderTickmarks;
+        QProxyStyle::drawComplexControl(control, &plain, painter, widget);
+
+        painter->save();
+        painter->setPen(slider->palette.color(QPalette::WindowText));
+        if (slider->subControls & SC_SliderTickmarks && slider->tickInterval > 0) {
+            const int length = proxy()->pixelMetric(PM_SliderLength, slider, widget);
+            const int available = proxy()->pixelMetric(PM_SliderSpaceAvailable, slider, widget);
+            const QRect groove
+                = proxy()->subControlRect(CC_Slider, slider, SC_SliderGroove, widget);
+            const int bottom = slider->rect.bottom();
+            for (int value = slider->minimum; value <= slider->maximum;
+                 value += slider->tickInterval) {
+                const int x = sliderPositionFromValue(slider->minimum, slider->maximum, value,
+                                  available, slider->upsideDown)
+                    + length / 2 + slider->rect.left();
+                painter->drawLine(x, std::max(groove.bottom() + 1, bottom - 2), x, bottom);
+            }
+        }
+        if (slider->subControls & SC_SliderHandle) {
+            const QRect handle
+                = proxy()->subControlRect(CC_Slider, slider, SC_SliderHandle, widget);
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRect(handle.adjusted(0, 0, -1, -1));
+        }
+        painter->restore();
     }
 };
 
@@ -250,6 +293,17 @@ void Form1::buildControls()
         slider->setTickInterval(1);
         slider->setAccessibleName(caption);
         label->setBuddy(slider);
+        // The level in words, on hover and while the handle is dragged.
+        const auto level = [slider, caption] {
+            return QStringLiteral("%1: %2").arg(caption).arg(slider->value());
+        };
+        slider->setToolTip(level());
+        connect(slider, &QSlider::valueChanged, slider, [slider, level] {
+            slider->setToolTip(level());
+            if (slider->isSliderDown())
+                QToolTip::showText(
+                    slider->mapToGlobal(QPoint(0, slider->height())), level(), slider);
+        });
 
         m_labels[index] = label;
         m_forces[index] = slider;

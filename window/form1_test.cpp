@@ -10,6 +10,10 @@
 #include <QScreen>
 #include <QSlider>
 #include <QStyleOptionButton>
+#include <QStyleOptionSlider>
+#include <QToolTip>
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -564,6 +568,95 @@ TEST_F(Form1Fit, PictureShowsEveryCaptionWhole)
     const QString name
         = expectedScale() == 1.0 ? QStringLiteral("form1.png") : QStringLiteral("form1-200.png");
     EXPECT_TRUE(picture.save(QDir(QStringLiteral(STREVANE_SCREENSHOT_DIR)).filePath(name)));
+}
+
+} // namespace
+
+namespace {
+
+// WCAG's contrast ratio of two colours, 1 to 21.
+double Contrast(QColor a, QColor b)
+{
+    const auto luminance = [](QColor colour) {
+        const auto channel = [](double c) {
+            return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF())
+            + 0.0722 * channel(colour.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TEST_F(Form1Test, SliderShowsItsLevelOnHoverAndWhileDragged)
+{
+    Form1 form(toolkit, services());
+    showActive(form);
+    QSlider* jump = form.force(2);
+    EXPECT_EQ(jump->toolTip(), QStringLiteral("Force Jump: 0"));
+    jump->setValue(3);
+    EXPECT_EQ(jump->toolTip(), QStringLiteral("Force Jump: 3"));
+    EXPECT_FALSE(QToolTip::isVisible());
+
+    jump->setSliderDown(true);
+    jump->setValue(2);
+    EXPECT_TRUE(WaitFor([] { return QToolTip::isVisible(); }));
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("Force Jump: 2"));
+    jump->setSliderDown(false);
+    QToolTip::hideText();
+    EXPECT_EQ(jump->accessibleName(), QStringLiteral("Force Jump"));
+}
+
+// In a dark palette the tick marks and the handle's rim stand out from the
+// background by at least 3 : 1, WCAG's ratio for the parts of a control.
+TEST_F(Form1Test, TicksAndHandleAreReadableInADarkPalette)
+{
+    QPalette dark;
+    for (const auto role : { QPalette::Window, QPalette::Base, QPalette::Button })
+        dark.setColor(role, QColor(0x2b, 0x2b, 0x2b));
+    for (const auto role : { QPalette::WindowText, QPalette::Text, QPalette::ButtonText })
+        dark.setColor(role, QColor(0xe6, 0xe6, 0xe6));
+    dark.setColor(QPalette::Highlight, QColor(0x3d, 0xae, 0xe9));
+    Form1 form(toolkit, services());
+    form.setPalette(dark);
+    showActive(form);
+    QSlider* slider = form.force(1);
+    slider->setValue(4);
+    const QImage picture = slider->grab().toImage();
+    const QColor background = dark.color(QPalette::Window);
+
+    // The bottom rows hold the tick marks, one for each level.
+    const int ticksRow = picture.height() - 1;
+    int ticks = 0;
+    double tickContrast = 0;
+    bool inTick = false;
+    for (int x = 0; x < picture.width(); ++x) {
+        const double contrast = Contrast(picture.pixelColor(x, ticksRow), background);
+        const bool tick = contrast >= 3;
+        ticks += tick && !inTick;
+        inTick = tick;
+        tickContrast = std::max(tickContrast, contrast);
+    }
+    EXPECT_EQ(ticks, slider->maximum() + 1) << "tick contrast " << tickContrast;
+
+    QStyleOptionSlider option;
+    option.initFrom(slider);
+    option.orientation = slider->orientation();
+    option.minimum = slider->minimum();
+    option.maximum = slider->maximum();
+    option.sliderPosition = slider->value();
+    option.sliderValue = slider->value();
+    option.tickPosition = slider->tickPosition();
+    option.tickInterval = slider->tickInterval();
+    const QRect handle = slider->style()->subControlRect(
+        QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
+    ASSERT_FALSE(handle.isEmpty());
+    const double rimContrast
+        = Contrast(picture.pixelColor(handle.left(), handle.center().y()), background);
+    EXPECT_GE(rimContrast, 3.0);
+    EXPECT_TRUE(form.grab().save(
+        QDir(QStringLiteral(STREVANE_SCREENSHOT_DIR)).filePath(QStringLiteral("form1-dark.png"))));
 }
 
 } // namespace

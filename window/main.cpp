@@ -17,7 +17,7 @@ int main(int argc, char* argv[])
     const CommandLine commandLine = ReadCommandLine(argc, argv);
     if (commandLine.exitCode)
         return *commandLine.exitCode;
-    if (!CanShowWindows())
+    if (!CanShowWindows(commandLine.displayNamed))
         return 1;
 
     QApplication app(argc, argv);

@@ -51,6 +51,17 @@ player="$WINEPREFIX/drive_c/Games/Jedi Knight/Player"
 mkdir -p "$player"
 cp "$fixture" "$player/kyle.mpc"
 cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
+# What the user's side of the prefix holds before the program runs.
+snapshot() {
+    "$wine64" reg export 'HKCU\Software' "$work/$1.reg" /y >/dev/null 2>&1
+    # One key a block; Windows' file dialog keeps its recent places under
+    # Explorer\ComDlg32 and makes Explorer\Advanced (empty) when it reads
+    # the view's settings, and Wine's own desktop keeps its state under Wine.
+    iconv -f UTF-16LE -t UTF-8 "$work/$1.reg" | tr -d '\r' |
+        awk '/^\[/ { key = $0 } key !~ /Explorer\\(ComDlg32|Advanced)|Software\\Wine/ { print }' >"$work/$1.keys"
+    (cd "$WINEPREFIX/drive_c/users" && find . | sort) >"$work/$1.files"
+}
+snapshot before
 # Windows made while the display-less set-up's server lives would go nowhere.
 "$wineserver" -w
 
@@ -113,4 +124,20 @@ until cmp -s "$work/expected.mpc" "$player/kyle.mpc"; do
     sleep 0.1
     n=$((n + 1))
 done
-echo "ok: the dialog started in Player, kyle.mpc opened and saved with Force1 at 5"
+
+# Quit, then nothing new under HKEY_CURRENT_USER\Software but the file
+# dialog's recent places, and no new file in the users' folders.
+keys ctrl+q
+n=0
+while xdotool search --onlyvisible --name "^Marbek's Strevane" >/dev/null 2>&1; do
+    [ "$n" -lt 50 ] || fail "Ctrl+Q did not end the program"
+    sleep 0.1
+    n=$((n + 1))
+done
+"$wineserver" -k 2>/dev/null || true
+"$wineserver" -w
+unset DISPLAY
+snapshot after
+diff "$work/before.keys" "$work/after.keys" >&2 || fail "the program wrote to the registry"
+diff "$work/before.files" "$work/after.files" >&2 || fail "the program left files in the prefix"
+echo "ok: the dialog started in Player, kyle.mpc opened and saved with Force1 at 5; no registry key or file was left"

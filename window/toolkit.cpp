@@ -6,6 +6,7 @@
 #include <QMessageBox>
 
 #include "runtime/text.h"
+#include "window/system_dialog.h"
 
 QString PromptLines(const QString& prompt)
 {
@@ -33,16 +34,24 @@ void QtToolkit::MsgBox(const QString& prompt, int style, const QString& title)
 std::optional<QString> QtToolkit::GetOpenFileName(
     const std::filesystem::path& folder, const QString& title)
 {
+    const FileType types[2] = {
+        { QStringLiteral("Character files (*.mpc)"), QStringLiteral("*.mpc") },
+        { QStringLiteral("All files (*)"), QStringLiteral("*") },
+    };
+    if (std::optional<std::optional<QString>> system
+        = SystemOpenFileName(m_parent, folder, title, types))
+        return *system ? std::optional(QDir::toNativeSeparators(**system)) : std::nullopt;
+
+    KeepQtSettingsAway();
+    // The desktop's own dialog where the platform theme offers one (GTK, KDE,
+    // the portal), Qt's where there is none (bare X, the offscreen platform).
     QFileDialog dialog(m_parent, title, FromPath(folder));
     dialog.setObjectName(QStringLiteral("OpenMPC"));
-    // The same dialog on every desktop, and one that tests can answer.
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     // Name filters match without regard to case unless QDir::CaseSensitive is
     // set, so "*.mpc" also lists "KYLE.MPC".
-    dialog.setNameFilters(
-        { QStringLiteral("Character files (*.mpc)"), QStringLiteral("All files (*)") });
+    dialog.setNameFilters({ types[0].label, types[1].label });
     dialog.setDefaultSuffix(QStringLiteral("mpc"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;

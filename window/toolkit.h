@@ -44,8 +44,9 @@ public:
         = 0;
 };
 
-// The Qt toolkit: QMessageBox and a non-native QFileDialog, both modal over
-// parent (which may be null).
+// The Qt toolkit: QMessageBox and the system's open dialog (Windows' own,
+// or QFileDialog, which is the desktop's where the platform theme has one and
+// Qt's own elsewhere), both modal over parent (which may be null).
 class QtToolkit : public Toolkit {
 public:
     explicit QtToolkit(QWidget* parent = nullptr)

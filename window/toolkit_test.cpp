@@ -112,13 +112,16 @@ TEST_F(QtOpenDialog, ListsCharacterFilesInAnyCaseAndReturnsTheChosenPath)
     QStringList listed;
     QString title;
     QStringList filters;
-    bool native = true;
+    bool forcedOwn = true;
+    bool own = false;
     ModalAnswer answer([&](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         ASSERT_NE(dialog, nullptr);
         title = dialog->windowTitle();
         filters = dialog->nameFilters();
-        native = !dialog->testOption(QFileDialog::DontUseNativeDialog);
+        // Not forced: the offscreen platform has no dialog of its own to offer.
+        forcedOwn = dialog->testOption(QFileDialog::DontUseNativeDialog);
+        own = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) != nullptr;
         auto* model = dialog->findChild<QFileSystemModel*>();
         ASSERT_NE(model, nullptr);
         const auto rows = [&] { return model->rowCount(model->index(folder())); };
@@ -134,7 +137,8 @@ TEST_F(QtOpenDialog, ListsCharacterFilesInAnyCaseAndReturnsTheChosenPath)
 
     ASSERT_FALSE(answer.timedOut());
     EXPECT_EQ(title, QStringLiteral("Open Jedi Knight MPC File"));
-    EXPECT_FALSE(native);
+    EXPECT_FALSE(forcedOwn);
+    EXPECT_TRUE(own);
     EXPECT_EQ(filters, (QStringList { "Character files (*.mpc)", "All files (*)" }));
     listed.sort();
     EXPECT_EQ(listed, (QStringList { "JAN.MPC", "kyle.mpc" }));
@@ -170,6 +174,33 @@ TEST_F(QtOpenDialog, ShowOpenSetsBothNamesAndCancelKeepsThem)
     EXPECT_EQ(open.FileName(), path("kyle.mpc"));
     EXPECT_EQ(open.FileTitle(), QStringLiteral("kyle.mpc"));
 }
+
+#ifndef _WIN32
+// Qt's dialog saves its history and last folder through QSettings when it
+// goes; none of it may reach the configuration folder.
+TEST_F(QtOpenDialog, LeavesNoSettingsBehind)
+{
+    const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    ASSERT_FALSE(config.isEmpty());
+    for (const bool choose : { true, false }) {
+        ModalAnswer answer([&](QWidget* modal) {
+            if (choose)
+                ChooseThrough(modal, path("kyle.mpc"));
+            else
+                qobject_cast<QDialog*>(modal)->reject();
+        });
+        QtToolkit toolkit;
+        EXPECT_EQ(toolkit.GetOpenFileName(m_dir.path(), QString()).has_value(), choose);
+        EXPECT_FALSE(answer.timedOut());
+    }
+    EXPECT_FALSE(QFile::exists(config + QStringLiteral("/QtProject.conf")));
+    EXPECT_TRUE(QDir(config).isEmpty() || !QDir(config).exists())
+        << QDir(config)
+               .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+               .join(QLatin1Char(' '))
+               .toStdString();
+}
+#endif
 
 TEST(OpenDialogScripted, PassesTitleAndKeepsNamesOnCancel)
 {

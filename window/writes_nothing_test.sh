@@ -1,0 +1,130 @@
+#!/bin/sh
+# The real program in a real X display, with its home, configuration, data,
+# cache, state and runtime folders all empty: it opens a character file
+# through the open dialog, saves it, shows the About box, opens the web page
+# (a stand-in xdg-open) and quits; afterwards every one of those folders must
+# still be empty, and no file may have been made or written anywhere but the
+# character file's own folder (strace sees every such call). It starts with
+# Qt's -display instead of DISPLAY, and with -style, -reverse and -session.
+# Usage: writes_nothing_test.sh STREVANE KYLE_MPC
+set -eu
+strevane=$1
+fixture=$2
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/strevane-writes-nothing.XXXXXX")
+# shellcheck source=window/x_display.sh
+. "$(dirname "$0")/x_display.sh"
+editor=
+finish() {
+    [ -z "$editor" ] || kill "$editor" 2>/dev/null || true
+    stop_display
+    rm -rf "$work"
+}
+trap finish EXIT
+fail() {
+    echo "FAIL: $*" >&2
+    [ ! -s "$work/log" ] || sed 's/^/strevane: /' "$work/log" >&2
+    exit 1
+}
+shows() {
+    window "^$1\$" "$2"
+}
+keys() {
+    xdotool windowfocus --sync "$1" 2>/dev/null || true
+    shift
+    xdotool key --delay 40 "$@"
+}
+gone() {
+    n=0
+    while xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; do
+        [ "$n" -lt 50 ] || fail "\"$1\" did not close"
+        sleep 0.1
+        n=$((n + 1))
+    done
+}
+
+watched="home config data cache state runtime"
+for folder in $watched; do
+    mkdir -p "$work/$folder"
+done
+chmod 700 "$work/runtime"
+export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
+    XDG_CACHE_HOME="$work/cache" XDG_STATE_HOME="$work/state" XDG_RUNTIME_DIR="$work/runtime"
+# Bare X: no desktop, so no platform theme and Qt's own dialog.
+unset WAYLAND_DISPLAY XDG_CURRENT_DESKTOP DESKTOP_SESSION QT_QPA_PLATFORMTHEME \
+    QT_QPA_PLATFORM SESSION_MANAGER WINEPREFIX
+
+mkdir -p "$work/bin" "$work/game"
+cat >"$work/bin/xdg-open" <<'OPENER'
+#!/bin/sh
+echo "$@" >"$XDG_OPEN_RECORD"
+OPENER
+chmod +x "$work/bin/xdg-open"
+export PATH="$work/bin:$PATH" XDG_OPEN_RECORD="$work/xdg-open.called"
+cp "$fixture" "$work/game/kyle.mpc"
+
+start_display
+display=$DISPLAY
+unset DISPLAY
+# Every call that could make or change a file, from the program and anything
+# it starts.
+strace -f -qq -o "$work/calls" \
+    -e trace=open,openat,creat,mkdir,mkdirat,rename,renameat,renameat2,link,linkat,symlink,symlinkat,unlink,unlinkat,truncate,chmod,fchmodat \
+    "$strevane" -display "$display" -style fusion -reverse -session 1a2b3c4d >"$work/log" 2>&1 &
+editor=$!
+export DISPLAY="$display"
+form=$(shows "Marbek's Strevane - 1\.0" 300) || fail "no editor window"
+
+keys "$form" ctrl+o
+dialog=$(shows 'Open Jedi Knight MPC File' 100) || fail "Ctrl+O showed no open dialog"
+xdotool windowfocus --sync "$dialog" 2>/dev/null || true
+xdotool type --delay 20 "$work/game/kyle.mpc"
+keys "$dialog" Return
+box=$(shows Strevane 100) || fail "kyle.mpc did not open"
+keys "$box" Return
+gone Strevane
+
+# Force1 one step, then Save.
+keys "$form" Tab Right ctrl+s
+n=0
+while cmp -s "$fixture" "$work/game/kyle.mpc"; do
+    [ "$n" -lt 50 ] || fail "Ctrl+S saved nothing"
+    sleep 0.1
+    n=$((n + 1))
+done
+
+keys "$form" F1
+box=$(shows Strevane 100) || fail "F1 showed no About box"
+keys "$box" Return
+gone Strevane
+
+keys "$form" alt+f w
+n=0
+until [ -s "$XDG_OPEN_RECORD" ]; do
+    [ "$n" -lt 50 ] || fail "File > Website started no xdg-open"
+    sleep 0.1
+    n=$((n + 1))
+done
+
+keys "$form" ctrl+q
+status=0
+wait "$editor" || status=$?
+editor=
+[ "$status" -eq 0 ] || fail "the program ended with status $status"
+
+# shellcheck disable=SC2086 # one word a folder
+left=$(cd "$work" && find $watched -mindepth 1 | sort)
+[ -z "$left" ] || fail "files were left behind: $left"
+# Made or written: opened for writing or creation, made, renamed, linked,
+# removed, changed. The save works in the character file's folder, also
+# through a handle on it; the stand-in xdg-open writes its record; /dev/null
+# and the terminal are no files.
+folder_fds=$(sed -nE "s|^[0-9]+ openat\(AT_FDCWD, \"$work/game\", .*O_DIRECTORY.*\) = ([0-9]+)\$|\1|p" \
+    "$work/calls" | sort -u | tr '\n' '|')
+written=$(grep -E 'O_WRONLY|O_RDWR|O_CREAT|O_TMPFILE|(mkdir|rename|link|unlink|truncate|chmod)[a-z0-9]*\(' \
+    "$work/calls" | grep -v ' = -1 ' |
+    grep -vE "\"($work/game/[^\"]*|$XDG_OPEN_RECORD|/dev/null|/dev/tty|/dev/pts/[0-9]+)\"" |
+    grep -vE "^[0-9]+ [a-z0-9]+\((${folder_fds}AT_FDCWD, \"/proc/self/fd/[0-9]+\", )?(${folder_fds%|}), " || true)
+[ -z "$written" ] || fail "files were written outside the character file's folder:
+$written"
+echo "ok: open, save, About, Website and quit left every folder empty and wrote only in $work/game"
