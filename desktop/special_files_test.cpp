@@ -146,3 +146,48 @@ TEST_F(SpecialRegistryTest, SteamLibraryListThatIsAFifoLeavesTheSteamFolder)
     EXPECT_EQ(promptInstallPath(), kFound);
     EXPECT_EQ(Desktop::FindGame().origin.winePrefix, steam / "steamapps/compatdata/6020/pfx");
 }
+
+// Start-up waits on the Steam search, so Steam's list is bounded whatever it
+// holds: a list over 1 MiB is not read, and only the first 64 libraries it
+// names are looked in. Either way the lookup answers at once.
+TEST_F(SpecialRegistryTest, HugeSteamListsDoNotHoldTheLookupBack)
+{
+    const fs::path steam = home.path() / ".steam/steam";
+    const fs::path list = steam / "steamapps/libraryfolders.vdf";
+    fs::create_directories(list.parent_path());
+    const auto entry
+        = [](const fs::path& library) { return "\t\t\"path\"\t\t\"" + library.string() + "\"\n"; };
+    const auto timedLookup = [&] {
+        const auto start = std::chrono::steady_clock::now();
+        const Desktop::GameLocation game = Desktop::FindGame();
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_LT(took, std::chrono::milliseconds(500));
+        return game;
+    };
+
+    // 250 MB: only Steam's own folder is searched.
+    MakePrefix(steam / "steamapps/compatdata/6020/pfx", "main-win32");
+    WriteBytes(list, "\"libraryfolders\"\n{\n");
+    fs::resize_file(list, std::uintmax_t { 250 } << 20);
+    EXPECT_EQ(timedLookup().origin.winePrefix, steam / "steamapps/compatdata/6020/pfx");
+    fs::remove_all(steam / "steamapps/compatdata");
+
+    // 20,000 real libraries: the game in the 10th is found, in the 100th not.
+    TempFolder libraries;
+    std::string text = "\"libraryfolders\"\n{\n";
+    for (int i = 0; i < 20000; ++i) {
+        const fs::path library = libraries / ("lib" + std::to_string(i));
+        fs::create_directory(library);
+        text += entry(library);
+    }
+    WriteBytes(list, text + "}\n");
+    ASSERT_LT(text.size(), std::size_t { 1 } << 20) << "the list must be read";
+    for (const int at : { 10, 100 }) {
+        const fs::path pfx
+            = libraries / ("lib" + std::to_string(at)) / "steamapps/compatdata/1/pfx";
+        MakePrefix(pfx, "main-win32");
+        const Desktop::GameLocation game = timedLookup();
+        EXPECT_EQ(game.installPath, at == 10 ? kFound : "") << "library " << at;
+        fs::remove_all(libraries / ("lib" + std::to_string(at)) / "steamapps");
+    }
+}
