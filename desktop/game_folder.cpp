@@ -9,16 +9,18 @@ namespace Desktop {
 
 namespace {
 
-constexpr std::string_view kGameKey = "Software\\LucasArts Entertainment Company\\JediKnight\\v1.0";
-constexpr std::string_view kInstallPathValue = "Install Path";
+constexpr std::u16string_view kGameKey
+    = u"Software\\LucasArts Entertainment Company\\JediKnight\\v1.0";
+constexpr std::u16string_view kInstallPathValue = u"Install Path";
 
 } // namespace
 
 GameLocation FindGame()
 {
     GameLocation game;
-    game.installPath
-        = Reg::GetRegValue(Reg::RootKey::LocalMachine, kGameKey, kInstallPathValue, &game.origin);
+    const std::u16string path
+        = Reg::GetRegValueW(Reg::RootKey::LocalMachine, kGameKey, kInstallPathValue, &game.origin);
+    game.installPath = QString::fromStdU16String(path);
     return game;
 }
 
@@ -28,7 +30,7 @@ std::filesystem::path DialogFolder(const GameLocation& game, const QString& dir)
     const std::filesystem::path asIs = ToPath(dir);
     if (!dir.isEmpty() && asIs.is_absolute() && std::filesystem::is_directory(asIs, ec))
         return asIs;
-    if (auto mapped = MapToHost(game.origin, ToCodePage(dir)))
+    if (auto mapped = MapToHost(game.origin, dir))
         return *mapped;
     return ToPath(QDir::homePath());
 }

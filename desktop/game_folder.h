@@ -3,7 +3,6 @@
 #pragma once
 
 #include <filesystem>
-#include <string>
 
 #include <QString>
 
@@ -13,14 +12,15 @@ namespace Desktop {
 
 // What the registry lookup found, kept by the window for the mapping.
 struct GameLocation {
-    // The game's "Install Path" value (code page 1252), empty without a game.
-    std::string installPath;
+    // The game's "Install Path" value as the registry holds it (UTF-16), so
+    // a path in any script stays whole; empty without a game.
+    QString installPath;
     // Where the registry that answered lives.
     Reg::Origin origin;
 };
 
 // Reads "Install Path" under HKEY_LOCAL_MACHINE\Software\LucasArts
-// Entertainment Company\JediKnight\v1.0 with Reg::GetRegValue.
+// Entertainment Company\JediKnight\v1.0 with Reg::GetRegValueW.
 GameLocation FindGame();
 
 // The folder the open dialog starts in for dir: dir itself when it names a

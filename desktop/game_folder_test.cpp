@@ -19,7 +19,7 @@ namespace {
 // Dir as the window's Load event makes it.
 QString PlayerDir(const Desktop::GameLocation& game)
 {
-    return FromCodePage(game.installPath) + QStringLiteral("\\Player");
+    return game.installPath + QStringLiteral("\\Player");
 }
 
 class GameFolderTest : public ::testing::Test {
@@ -63,7 +63,7 @@ TEST_F(GameFolderTest, MapsWindowsPathsThroughTheDriveLinks)
         { "Player", std::nullopt },
     };
     for (const auto& c : cases) {
-        const auto got = Wine::HostFolder(prefix, c.windowsPath);
+        const auto got = Wine::HostFolder(prefix, FromCodePage(c.windowsPath));
         ASSERT_EQ(got.has_value(), c.expected.has_value()) << c.windowsPath;
         if (got) {
             EXPECT_EQ(*got, fs::canonical(*c.expected)) << c.windowsPath;
@@ -92,6 +92,45 @@ TEST_F(GameFolderTest, NonAsciiInstallPathBecomesUtf8Folder)
     ScopedEnv wine("WINEPREFIX", prefix);
     const Desktop::GameLocation game = Desktop::FindGame();
     EXPECT_EQ(Desktop::DialogFolder(game, PlayerDir(game)), fs::canonical(player));
+}
+
+// Install paths in scripts that code page 1252 lacks, each in a system.reg
+// that Wine wrote after reg add: found whole, and the dialog starts in the
+// Player folder, named on disk in UTF-8 as Wine names it.
+TEST_F(GameFolderTest, FindsAnInstallPathInAnyScript)
+{
+    const struct {
+        const char* registryCase;
+        const char* installPath; // UTF-8
+    } cases[] = {
+        { "cyrillic-win64", "C:\\\u0418\u0433\u0440\u044b\\Jedi Knight" },
+        { "greek-win64",
+            "C:\\\u03a0\u03b1\u03b9\u03c7\u03bd\u03af\u03b4\u03b9\u03b1\\Jedi Knight" },
+        { "polish-win64", "C:\\Gry zr\u0119czno\u015bciowe\\Jedi Knight" },
+        { "japanese-win64", "C:\\\u30b2\u30fc\u30e0\\Jedi Knight" },
+    };
+    for (const auto& c : cases) {
+        const fs::path casePrefix = root.path() / c.registryCase;
+        MakePrefix(casePrefix, c.registryCase);
+        const QString installPath = QString::fromUtf8(c.installPath);
+        // The folder as Wine makes it on disk: the path after "C:\", in UTF-8.
+        const fs::path player
+            = casePrefix / "drive_c" / ToPath(installPath.mid(3).replace(u'\\', u'/')) / "Player";
+        fs::create_directories(player);
+        ScopedEnv wine("WINEPREFIX", casePrefix);
+
+        const Desktop::GameLocation game = Desktop::FindGame();
+        EXPECT_EQ(game.installPath, installPath) << c.registryCase;
+        EXPECT_EQ(game.origin.winePrefix, casePrefix) << c.registryCase;
+        EXPECT_EQ(Desktop::DialogFolder(game, PlayerDir(game)), fs::canonical(player))
+            << c.registryCase;
+        // Wine finds each part whatever its case, in every script.
+        EXPECT_EQ(Desktop::DialogFolder(game, PlayerDir(game).toUpper()), fs::canonical(player))
+            << c.registryCase;
+        // The code page lookup still gives what RegEnumValueA would: "?" for
+        // each character 1252 lacks, one a UTF-16 unit.
+        EXPECT_EQ(FromCodePage(InstallPath()).size(), installPath.size()) << c.registryCase;
+    }
 }
 
 TEST_F(GameFolderTest, UsesThePrefixWhereTheLookupFoundTheGame)

@@ -6,16 +6,17 @@
 
 #include <filesystem>
 #include <optional>
-#include <string_view>
+
+#include <QString>
 
 #include "desktop/reg.h"
 
 namespace Desktop {
 
-// The existing host folder that windowsPath (code page 1252, "C:\...") names
-// on the system the registry at origin belongs to; nothing where there is no
-// such folder, or the path needs no mapping.
+// The existing host folder that windowsPath ("C:\...") names on the system
+// the registry at origin belongs to; nothing where there is no such folder,
+// or the path needs no mapping.
 std::optional<std::filesystem::path> MapToHost(
-    const Reg::Origin& origin, std::string_view windowsPath);
+    const Reg::Origin& origin, const QString& windowsPath);
 
 } // namespace Desktop

@@ -2,7 +2,7 @@
 
 namespace Desktop {
 
-std::optional<std::filesystem::path> MapToHost(const Reg::Origin&, std::string_view)
+std::optional<std::filesystem::path> MapToHost(const Reg::Origin&, const QString&)
 {
     return std::nullopt;
 }

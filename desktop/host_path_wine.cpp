@@ -9,9 +9,8 @@ namespace fs = std::filesystem;
 
 namespace Wine {
 
-std::optional<fs::path> HostFolder(const fs::path& prefix, std::string_view windowsPath)
+std::optional<fs::path> HostFolder(const fs::path& prefix, const QString& path)
 {
-    const QString path = FromCodePage(windowsPath);
     if (path.size() < 2 || path[1] != u':' || !path[0].isLetter() || path[0].unicode() > 0x7f)
         return std::nullopt;
     std::error_code ec;
@@ -55,7 +54,7 @@ std::optional<fs::path> HostFolder(const fs::path& prefix, std::string_view wind
 
 namespace Desktop {
 
-std::optional<fs::path> MapToHost(const Reg::Origin& origin, std::string_view windowsPath)
+std::optional<fs::path> MapToHost(const Reg::Origin& origin, const QString& windowsPath)
 {
     if (!origin.winePrefix)
         return std::nullopt;

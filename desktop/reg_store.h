@@ -3,6 +3,9 @@
 // it. Each platform supplies the store (the real registry on Windows, a Wine
 // prefix's files elsewhere), and tests can read through any store.
 //
+// A second store of the same three operations reads in UTF-16, as the wide
+// registry calls do (WideStore, for GetRegValueW).
+//
 // The codes are Windows' own: 0 success, 2 missing key, 234 a name or data
 // that does not fit the caller's buffers, 259 no value left at that index.
 // Nothing here uses Qt, so the Windows store builds with the cross compiler.
@@ -48,14 +51,38 @@ public:
     virtual Origin origin() const { return {}; }
 };
 
-// The store of this host's registry, as GetRegValue(root, keyPath, valueName)
-// reads it: one body for each platform (system_store_windows.cpp,
-// system_store_wine.cpp).
+// The same store in UTF-16, as RegEnumValueW gives a value, its buffers
+// counted as RegEnumValueA counts them in code page 1252, one a character: on
+// entry nameLength and dataLength are the buffers' sizes in UTF-16 units; on
+// success nameLength is the name's length without its zero and dataLength the
+// data's length, text (types 1, 2, 7) in UTF-16 units counting its zero, any
+// other data one unit a byte (the byte's value). So a value fits exactly when
+// it fits the code page store, whatever characters its text holds.
+class WideStore {
+public:
+    virtual ~WideStore() = default;
+
+    virtual long openKey(RootKey root, std::u16string_view keyPath) = 0;
+    virtual long enumValue(std::uint32_t index, char16_t* name, std::uint32_t& nameLength,
+        char16_t* data, std::uint32_t& dataLength)
+        = 0;
+    virtual void closeKey() = 0;
+    virtual Origin origin() const { return {}; }
+};
+
+// The stores of this host's registry, as GetRegValue(root, keyPath,
+// valueName) and GetRegValueW read it: one body for each platform
+// (system_store_windows.cpp, system_store_wine.cpp).
 std::unique_ptr<Store> SystemStore();
+std::unique_ptr<WideStore> SystemWideStore();
 
 // GetRegValue's rule over store: the last value named exactly valueName before
 // the first enumeration call that fails, its data less the last byte.
 std::string GetRegValue(
     Store& store, RootKey root, std::string_view keyPath, std::string_view valueName);
+
+// The same rule over a wide store, in UTF-16 units.
+std::u16string GetRegValueW(
+    WideStore& store, RootKey root, std::u16string_view keyPath, std::u16string_view valueName);
 
 } // namespace Reg

@@ -1,14 +1,23 @@
-// GetRegValue on Windows: the real RegOpenKeyExA / RegEnumValueA /
-// RegCloseKey, over keys that the test writes as an installer would (text in
-// UTF-16, through the 32-bit view) and removes again.
+// GetRegValue and GetRegValueW on Windows: the real RegOpenKeyExA /
+// RegEnumValueA (and their wide forms) / RegCloseKey, over keys that the test writes as an
+// installer would (text in UTF-16, through the 32-bit view) and removes again.
 #include "desktop/reg.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <windows.h>
 
+#include <QString>
+
 #include <gtest/gtest.h>
+
+#include "desktop/game_folder.h"
+#include "runtime/test_support.h"
+#include "runtime/text.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -115,4 +124,59 @@ TEST_F(RegWindows, ReadsTheGamesViewAsTheLookupRuleSays)
             c.expected)
             << c.key << " / " << c.value << ": " << c.why;
     }
+}
+
+// The game's path in any script: read whole through the wide calls (where
+// the code page read gives another character for each one 1252 lacks), and the
+// dialog starts in its folder.
+TEST_F(RegWindows, AnInstallPathInAnyScriptLeadsToItsFolder)
+{
+    TempFolder root;
+    const std::wstring base = root.path().wstring();
+    const std::wstring names[] = {
+        L"\u0418\u0433\u0440\u044b", // Cyrillic
+        L"\u03a0\u03b1\u03b9\u03c7\u03bd\u03af\u03b4\u03b9\u03b1", // Greek
+        L"Gry zr\u0119czno\u015bciowe", // Polish
+        L"\u30b2\u30fc\u30e0", // Japanese
+    };
+    for (const std::wstring& name : names) {
+        const fs::path player = root.path() / name / L"Jedi Knight" / L"Player";
+        fs::create_directories(player);
+        const std::wstring installPath = base + L"\\" + name + L"\\Jedi Knight";
+        Write(KEY_WOW64_32KEY, L"Script", { Text(L"Install Path", installPath) });
+
+        const QString got = QString::fromStdU16String(Reg::GetRegValueW(
+            Reg::RootKey::LocalMachine, u"Software\\Strevane Test\\Script", u"Install Path"));
+        EXPECT_EQ(got.toStdWString(), installPath);
+        const std::string ansi = Reg::GetRegValue(
+            Reg::RootKey::LocalMachine, "Software\\Strevane Test\\Script", "Install Path");
+        // The code page read cannot name the folder: "?" or a near letter
+        // (Polish "ę" becomes "e") stands for each character 1252 lacks.
+        EXPECT_EQ(ansi.size(), installPath.size());
+        EXPECT_NE(FromCodePage(ansi), got);
+
+        const fs::path folder = Desktop::DialogFolder({}, got + QStringLiteral("\\Player"));
+        EXPECT_TRUE(fs::equivalent(folder, player)) << QString::fromStdWString(name).toStdString();
+    }
+}
+
+// The wide read counts its buffers in UTF-16 units, as the code page read
+// counts bytes: 254 Cyrillic characters still fit (508 bytes in UTF-16),
+// 300 end the search.
+TEST_F(RegWindows, TheWideReadCountsCharacters)
+{
+    const std::wstring game = L"C:\\\u0418\u0433\u0440\u044b";
+    Write(KEY_WOW64_32KEY, L"Fits",
+        { Text(L"Blob", std::wstring(254, L'\u0416')), Text(L"Install Path", game) });
+    Write(KEY_WOW64_32KEY, L"Long",
+        { Text(L"Blob", std::wstring(300, L'\u0416')), Text(L"Install Path", game) });
+    Write(KEY_WOW64_32KEY, L"Number", { Number(L"Install Path", 0x4241) });
+    const auto read = [](const char16_t* key) {
+        return Reg::GetRegValueW(Reg::RootKey::LocalMachine,
+            u"Software\\Strevane Test\\" + std::u16string(key), u"Install Path");
+    };
+    EXPECT_EQ(read(u"Fits"), u"C:\\\u0418\u0433\u0440\u044b");
+    EXPECT_EQ(read(u"Long"), u"");
+    // Data that is not text: its bytes less the last, a unit a byte.
+    EXPECT_EQ(read(u"Number"), std::u16string({ 0x41, 0x42, 0 }));
 }

@@ -2,6 +2,10 @@
 // view that the game's installer wrote.
 #include <windows.h>
 
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include "desktop/reg_store.h"
 
 namespace Reg {
@@ -61,11 +65,84 @@ void WindowsStore::closeKey()
     m_key = nullptr;
 }
 
+// The same view through the wide calls, which give text as the registry
+// holds it (UTF-16), whatever the system's code page.
+class WideWindowsStore : public WideStore {
+public:
+    WideWindowsStore() = default;
+    WideWindowsStore(const WideWindowsStore&) = delete;
+    WideWindowsStore& operator=(const WideWindowsStore&) = delete;
+    ~WideWindowsStore() override;
+
+    long openKey(RootKey root, std::u16string_view keyPath) override;
+    long enumValue(std::uint32_t index, char16_t* name, std::uint32_t& nameLength, char16_t* data,
+        std::uint32_t& dataLength) override;
+    void closeKey() override;
+
+private:
+    HKEY m_key = nullptr;
+};
+
+WideWindowsStore::~WideWindowsStore()
+{
+    if (m_key)
+        closeKey();
+}
+
+long WideWindowsStore::openKey(RootKey, std::u16string_view keyPath)
+{
+    const std::wstring path(keyPath.begin(), keyPath.end());
+    HKEY key = nullptr;
+    const LONG rc = RegOpenKeyExW(
+        HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY, &key);
+    if (rc == ERROR_SUCCESS)
+        m_key = key;
+    return rc;
+}
+
+long WideWindowsStore::enumValue(std::uint32_t index, char16_t* name, std::uint32_t& nameLength,
+    char16_t* data, std::uint32_t& dataLength)
+{
+    // Room for dataLength units of text; other data must fit in as many bytes.
+    std::vector<BYTE> bytes(std::size_t { dataLength } * sizeof(char16_t));
+    DWORD nameChars = nameLength;
+    DWORD dataBytes = static_cast<DWORD>(bytes.size());
+    DWORD type = 0;
+    const LONG rc = RegEnumValueW(m_key, index, reinterpret_cast<wchar_t*>(name), &nameChars,
+        nullptr, &type, bytes.data(), &dataBytes);
+    nameLength = nameChars;
+    if (rc != ERROR_SUCCESS)
+        return rc;
+    if (type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ) {
+        // An odd last byte still takes a unit of its own.
+        dataLength = (dataBytes + 1) / sizeof(char16_t);
+        std::memcpy(data, bytes.data(), dataBytes);
+        return ERROR_SUCCESS;
+    }
+    if (dataBytes > dataLength)
+        return ERROR_MORE_DATA;
+    for (DWORD i = 0; i < dataBytes; ++i)
+        data[i] = bytes[i];
+    dataLength = dataBytes;
+    return ERROR_SUCCESS;
+}
+
+void WideWindowsStore::closeKey()
+{
+    RegCloseKey(m_key);
+    m_key = nullptr;
+}
+
 } // namespace
 
 std::unique_ptr<Store> SystemStore()
 {
     return std::make_unique<WindowsStore>();
+}
+
+std::unique_ptr<WideStore> SystemWideStore()
+{
+    return std::make_unique<WideWindowsStore>();
 }
 
 } // namespace Reg

@@ -10,4 +10,9 @@ std::unique_ptr<Store> SystemStore()
     return std::make_unique<Wine::PrefixStore>(Wine::PrefixCandidates());
 }
 
+std::unique_ptr<WideStore> SystemWideStore()
+{
+    return std::make_unique<Wine::PrefixStore>(Wine::PrefixCandidates());
+}
+
 } // namespace Reg

@@ -20,6 +20,15 @@ bool IsText(std::uint32_t type)
     return type == Wine::TypeSz || type == Wine::TypeExpandSz || type == Wine::TypeMultiSz;
 }
 
+// Data that is not text, a unit a byte.
+std::u16string Bytes16(std::string_view bytes)
+{
+    std::u16string units;
+    for (const char byte : bytes)
+        units.push_back(static_cast<unsigned char>(byte));
+    return units;
+}
+
 } // namespace
 
 std::vector<fs::path> PrefixCandidates()
@@ -38,12 +47,11 @@ std::vector<fs::path> PrefixCandidates()
 }
 
 std::optional<std::vector<Wine::RegistryValue>> ReadMachineKey(
-    const fs::path& prefix, std::string_view keyPath)
+    const fs::path& prefix, const QString& path)
 {
     const Wine::RegistryFile file(prefix / "system.reg");
     if (!file.isValid())
         return std::nullopt;
-    const QString path = FromCodePage(keyPath);
     static const QString software = QStringLiteral("Software\\");
     static const QString wow = QStringLiteral("Wow6432Node");
     if (file.arch() == Wine::Arch::Win64 && path.startsWith(software, Qt::CaseInsensitive)) {
@@ -69,6 +77,16 @@ PrefixStore::PrefixStore(std::vector<fs::path> candidates)
 }
 
 long PrefixStore::openKey(Reg::RootKey, std::string_view keyPath)
+{
+    return open(FromCodePage(keyPath));
+}
+
+long PrefixStore::openKey(Reg::RootKey, std::u16string_view keyPath)
+{
+    return open(QString::fromUtf16(keyPath.data(), static_cast<qsizetype>(keyPath.size())));
+}
+
+long PrefixStore::open(const QString& keyPath)
 {
     m_opened.reset();
     m_values.clear();
@@ -110,6 +128,38 @@ long PrefixStore::enumValue(std::uint32_t index, char* name, std::uint32_t& name
     std::memcpy(name, nameBytes.data(), nameBytes.size());
     name[nameBytes.size()] = '\0';
     nameLength = static_cast<std::uint32_t>(nameBytes.size());
+    return Reg::Success;
+}
+
+long PrefixStore::enumValue(std::uint32_t index, char16_t* name, std::uint32_t& nameLength,
+    char16_t* data, std::uint32_t& dataLength)
+{
+    if (index >= m_values.size())
+        return Reg::NoMoreItems;
+    const Wine::RegistryValue& value = m_values[index];
+    const std::u16string nameUnits = value.name.toStdU16String();
+    const std::u16string dataUnits = IsText(value.type)
+        ? Wine::TextFromUtf16Le(value.data).toStdU16String()
+        : Bytes16(value.data);
+
+    // The same order and the same untouched buffers as the code page store.
+    if (dataUnits.size() > dataLength) {
+        dataLength = static_cast<std::uint32_t>(dataUnits.size());
+        return Reg::MoreData;
+    }
+    std::copy(dataUnits.begin(), dataUnits.end(), data);
+    dataLength = static_cast<std::uint32_t>(dataUnits.size());
+
+    if (nameUnits.size() >= nameLength) {
+        if (nameLength > 0) {
+            std::copy_n(nameUnits.begin(), nameLength - 1, name);
+            name[nameLength - 1] = u'\0';
+        }
+        return Reg::MoreData;
+    }
+    std::copy(nameUnits.begin(), nameUnits.end(), name);
+    name[nameUnits.size()] = u'\0';
+    nameLength = static_cast<std::uint32_t>(nameUnits.size());
     return Reg::Success;
 }
 

@@ -19,40 +19,47 @@ namespace Wine {
 // Prefixes in the order they are tried, read afresh from the environment.
 std::vector<std::filesystem::path> PrefixCandidates();
 
-// The values of keyPath (code page 1252) in the HKEY_LOCAL_MACHINE of prefix,
+// The values of keyPath in the HKEY_LOCAL_MACHINE of prefix,
 // as a 32-bit program sees them: in a 64-bit prefix Software\X is first
 // Software\Wow6432Node\X, and the plain key only when that one is missing.
 std::optional<std::vector<Wine::RegistryValue>> ReadMachineKey(
-    const std::filesystem::path& prefix, std::string_view keyPath);
+    const std::filesystem::path& prefix, const QString& keyPath);
 
 // A value's data as RegEnumValueA gives it: see PrefixStore.
 std::string AnsiData(const Wine::RegistryValue& value);
 
-// The store over the candidate prefixes. Names and data come back in code
-// page 1252 as RegEnumValueA gives them: the text types (1, 2, 7) are
-// converted from UTF-16 a character a byte, an odd last byte dropped, and
-// characters the code page lacks become "?"; other types are raw bytes.
-class PrefixStore : public Reg::Store {
+// The store over the candidate prefixes, both ways. Through Reg::Store names
+// and data come back in code page 1252 as RegEnumValueA gives them: the text
+// types (1, 2, 7) are converted from UTF-16 a character a byte, an odd last
+// byte dropped, and characters the code page lacks become "?"; other types
+// are raw bytes. Through Reg::WideStore text comes back in UTF-16 as the file
+// holds it (an odd last byte dropped), other types a unit a byte.
+class PrefixStore : public Reg::Store, public Reg::WideStore {
 public:
     explicit PrefixStore(std::vector<std::filesystem::path> candidates);
 
     long openKey(Reg::RootKey root, std::string_view keyPath) override;
     long enumValue(std::uint32_t index, char* name, std::uint32_t& nameLength, unsigned char* data,
         std::uint32_t& dataSize) override;
+    long openKey(Reg::RootKey root, std::u16string_view keyPath) override;
+    long enumValue(std::uint32_t index, char16_t* name, std::uint32_t& nameLength, char16_t* data,
+        std::uint32_t& dataLength) override;
     void closeKey() override;
     // The prefix whose registry the last openKey opened.
     Reg::Origin origin() const override;
 
 private:
+    long open(const QString& keyPath);
+
     std::vector<std::filesystem::path> m_candidates;
     std::optional<std::filesystem::path> m_opened;
     std::vector<Wine::RegistryValue> m_values;
 };
 
-// The host folder that windowsPath (code page 1252, "C:\..." ) names through
-// prefix's dosdevices drive links, each part matched without regard to case;
-// nullopt when there is no drive letter or the folder does not exist.
+// The host folder that windowsPath ("C:\...") names through prefix's
+// dosdevices drive links, each part matched without regard to case; nullopt
+// when there is no drive letter or the folder does not exist.
 std::optional<std::filesystem::path> HostFolder(
-    const std::filesystem::path& prefix, std::string_view windowsPath);
+    const std::filesystem::path& prefix, const QString& windowsPath);
 
 } // namespace Wine

@@ -1,7 +1,8 @@
 // The Wine registry reader on any bytes as a prefix's system.reg: a file
 // without Wine's header holds no keys, a key the reader cannot find gives
 // the lookup empty text, a found value is never longer than the lookup's
-// buffer allows, and reading twice gives the same answer.
+// buffer allows, the lookup in UTF-16 finds a value of the same length, and
+// reading twice gives the same answer.
 #include <cstddef>
 #include <cstdint>
 
@@ -9,6 +10,7 @@
 #include "desktop/wine_prefix.h"
 #include "desktop/wine_registry.h"
 #include "fuzz/fuzz_support.h"
+#include "runtime/text.h"
 
 namespace {
 
@@ -18,6 +20,13 @@ std::string Lookup(const std::filesystem::path& prefix)
 {
     Wine::PrefixStore store({ prefix });
     return Reg::GetRegValue(store, Reg::RootKey::LocalMachine, kKey, "Install Path");
+}
+
+std::u16string LookupWide(const std::filesystem::path& prefix)
+{
+    Wine::PrefixStore store({ prefix });
+    return Reg::GetRegValueW(store, Reg::RootKey::LocalMachine,
+        u"Software\\LucasArts Entertainment Company\\JediKnight\\v1.0", u"Install Path");
 }
 
 } // namespace
@@ -32,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Wine::RegistryFile registry(file);
     if (!bytes.starts_with("WINE REGISTRY Version 2"))
         FUZZ_CHECK(!registry.isValid());
-    const auto values = Wine::ReadMachineKey(prefix, kKey);
+    const auto values = Wine::ReadMachineKey(prefix, FromCodePage(kKey));
     if (!registry.isValid())
         FUZZ_CHECK(!values);
 
@@ -41,5 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(found.empty());
     FUZZ_CHECK(found.size() < Reg::BufferSize);
     FUZZ_CHECK(Lookup(prefix) == found);
+    // Code page 1252 gives one byte a UTF-16 unit: both lookups agree.
+    FUZZ_CHECK(LookupWide(prefix).size() == found.size());
     return 0;
 }

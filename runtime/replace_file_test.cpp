@@ -3,6 +3,7 @@
 // old file as it was, each with its own error number.
 #include "runtime/replace_file.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 
@@ -97,6 +98,53 @@ TEST(ReplaceContents, KeepsHiddenAndSystemAttributes)
     EXPECT_EQ(ReadBytes(file), "x");
     EXPECT_EQ(GetFileAttributesW(file.c_str()) & kept, kept);
     EXPECT_EQ(EntryCount(folder.path()), 1u);
+}
+
+// Windows keeps a file's creation time across a replace; a system that does
+// not keep a creation time that a program sets (Wine on Linux) cannot show it.
+TEST(ReplaceContents, KeepsTheCreationTime)
+{
+    TempFolder folder;
+    const auto file = WriteBytes(folder / "a.mpc", kOld);
+    const auto created = [&] {
+        WIN32_FILE_ATTRIBUTE_DATA data {};
+        EXPECT_TRUE(GetFileAttributesExW(file.c_str(), GetFileExInfoStandard, &data));
+        return (std::uint64_t { data.ftCreationTime.dwHighDateTime } << 32)
+            | data.ftCreationTime.dwLowDateTime;
+    };
+    // 1 January 2001, in 100 ns steps since 1601.
+    constexpr std::uint64_t kThen = 126227808000000000;
+    const FILETIME then { static_cast<DWORD>(kThen), static_cast<DWORD>(kThen >> 32) };
+    const HANDLE handle = CreateFileW(
+        file.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+    const bool set = SetFileTime(handle, &then, nullptr, nullptr);
+    CloseHandle(handle);
+    ASSERT_TRUE(set);
+    if (created() != kThen)
+        GTEST_SKIP() << "this system keeps no creation time that a program sets";
+    ASSERT_NO_THROW(ReplaceFileContents(file, "x"));
+    EXPECT_EQ(ReadBytes(file), "x");
+    EXPECT_EQ(created(), kThen);
+}
+
+// Each file of a folder that ReplaceContents.KeepsTheUnixModeUnderWine fills
+// with files of different modes is replaced; that test checks the modes
+// after, on the Unix side, where Wine keeps a file's access rules.
+TEST(ReplaceContents, ReplacesEachFileOfTheModeFolder)
+{
+    const char* named = std::getenv("STREVANE_MODE_FOLDER");
+    if (!named)
+        GTEST_SKIP() << "needs files of set modes (ReplaceContents.KeepsTheUnixModeUnderWine)";
+    const fs::path folder(named);
+    const std::size_t files = EntryCount(folder);
+    ASSERT_GT(files, 0u);
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const fs::path file = entry.path();
+        ASSERT_NO_THROW(ReplaceFileContents(file, "x")) << file;
+        EXPECT_EQ(ReadBytes(file), "x") << file;
+    }
+    EXPECT_EQ(EntryCount(folder), files);
 }
 #endif
 

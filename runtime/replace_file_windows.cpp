@@ -55,15 +55,22 @@ private:
 }
 
 // The new file beside target, made so that nothing else may open it until
-// it is closed, and so that it can take the old file's access rules.
-Handle MakeTemp(const fs::path& target, fs::path& temp)
+// it is closed, with the access rules of security (the old file's, or the
+// folder's defaults when null). Made with them rather than given them after,
+// for Wine, which turns the list into the file's mode bits: the owner's
+// rights go to the owner and the group, so only at creation, where the umask
+// applies, does the group not gain the owner's write right; and a list set
+// after is merged with the folder's inheritable entries, which opened an
+// owner-only file to everyone.
+Handle MakeTemp(const fs::path& target, PSECURITY_DESCRIPTOR security, fs::path& temp)
 {
+    SECURITY_ATTRIBUTES attributes { sizeof attributes, security, FALSE };
     std::mt19937 random(std::random_device {}());
     const std::string name = target.filename().string();
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         temp = target.parent_path() / ReplaceDetail::TempName(name, random);
-        Handle file(CreateFileW(temp.c_str(), GENERIC_WRITE | WRITE_DAC, 0, nullptr, CREATE_NEW,
-            FILE_ATTRIBUTE_NORMAL, nullptr));
+        Handle file(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, security ? &attributes : nullptr,
+            CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (file.valid())
             return file;
         if (GetLastError() != ERROR_FILE_EXISTS)
@@ -90,8 +97,7 @@ DWORD WriteAll(HANDLE file, std::string_view data)
 struct Identity {
     DWORD attributes = 0;
     FILETIME created {};
-    PSECURITY_DESCRIPTOR security = nullptr; // LocalFree'd
-    PACL dacl = nullptr; // within security
+    PSECURITY_DESCRIPTOR security = nullptr; // its DACL alone; LocalFree'd
 
     Identity() = default;
     Identity(const Identity&) = delete;
@@ -105,8 +111,8 @@ constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM
 // Opens the old file as a replace will, asking for the right to take its
 // name: a file that another program holds open without sharing that is
 // refused here, before anything is written. Its access rules are read where
-// this user may read them; ReplaceFileW keeps them on Windows, and copying
-// them keeps them where it does not (Wine).
+// this user may read them; ReplaceFileW keeps them on Windows, and making
+// the new file with them keeps them where it does not (Wine).
 void ReadIdentity(const fs::path& target, Identity& identity)
 {
     Handle old(CreateFileW(target.c_str(), DELETE | READ_CONTROL | FILE_READ_ATTRIBUTES,
@@ -121,20 +127,13 @@ void ReadIdentity(const fs::path& target, Identity& identity)
     identity.created.dwLowDateTime = basic.CreationTime.LowPart;
     identity.created.dwHighDateTime = static_cast<DWORD>(basic.CreationTime.HighPart);
     if (GetSecurityInfo(old.get(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
-            &identity.dacl, nullptr, &identity.security)
-        != ERROR_SUCCESS) {
+            nullptr, nullptr, &identity.security)
+        != ERROR_SUCCESS)
         identity.security = nullptr;
-        identity.dacl = nullptr;
-    }
 }
 
 DWORD TakeIdentity(HANDLE temp, const Identity& identity)
 {
-    if (identity.dacl
-        && SetSecurityInfo(temp, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
-               identity.dacl, nullptr)
-            != ERROR_SUCCESS)
-        return GetLastError();
     FILE_BASIC_INFO basic {};
     basic.CreationTime.LowPart = identity.created.dwLowDateTime;
     basic.CreationTime.HighPart = static_cast<LONG>(identity.created.dwHighDateTime);
@@ -156,7 +155,7 @@ void ReplaceFileContents(const fs::path& path, std::string_view bytes)
         ReadIdentity(target, identity);
 
     fs::path temp;
-    Handle file = MakeTemp(target, temp);
+    Handle file = MakeTemp(target, identity.security, temp);
     // Every way out below removes the new file; the old one is as it was.
     const auto fail = [&](DWORD code) {
         file.close();

@@ -351,7 +351,7 @@ void Form1::Form_Load()
     setWindowTitle(windowTitle()
         + QStringLiteral(" - %1.%2").arg(STREVANE_VERSION_MAJOR).arg(STREVANE_VERSION_MINOR));
     m_game = m_services.findGame();
-    Dir = FromCodePage(m_game.installPath) + QStringLiteral("\\Player");
+    Dir = m_game.installPath + QStringLiteral("\\Player");
 }
 
 QSlider* Form1::force(int row) const

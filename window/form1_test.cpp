@@ -131,7 +131,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     }
 
-    std::string installPath;
+    QString installPath;
     std::vector<std::string> opened;
     std::optional<int> webFailure;
     ScriptedToolkit toolkit;
@@ -361,10 +361,11 @@ TEST_F(Form1Test, DirIsTheInstallPathFollowedByPlayer)
         { "C:\\Games\\Jedi Knight", "C:\\Games\\Jedi Knight\\Player" },
         { "C:\\Games\\Jedi Knight\\", "C:\\Games\\Jedi Knight\\\\Player" },
         { "D:", "D:\\Player" },
-        { "C:\\Spiele\\R\xe9publique", "C:\\Spiele\\R\u00e9publique\\Player" },
+        { "C:\\Spiele\\R\u00e9publique", "C:\\Spiele\\R\u00e9publique\\Player" },
+        { "C:\\\u0418\u0433\u0440\u044b", "C:\\\u0418\u0433\u0440\u044b\\Player" },
     };
     for (const auto& c : cases) {
-        installPath = c.installPath;
+        installPath = QString::fromUtf8(c.installPath);
         Form1 form(toolkit, services());
         EXPECT_EQ(form.Dir, QString::fromUtf8(c.dir)) << c.installPath;
         EXPECT_EQ(form.windowTitle(), QStringLiteral("Marbek's Strevane - 1.0")) << c.installPath;
