@@ -67,8 +67,8 @@ start_display
 display=$DISPLAY
 unset DISPLAY
 # Every call that could make or change a file, from the program and anything
-# it starts.
-strace -f -qq -o "$work/calls" \
+# it starts: a log a thread (-ff), so that no call is split by another's.
+strace -f -ff -qq -o "$work/calls" \
     -e trace=open,openat,creat,mkdir,mkdirat,rename,renameat,renameat2,link,linkat,symlink,symlinkat,unlink,unlinkat,truncate,chmod,fchmodat \
     "$strevane" -display "$display" -style fusion -reverse -session 1a2b3c4d >"$work/log" 2>&1 &
 editor=$!
@@ -111,6 +111,11 @@ status=0
 wait "$editor" || status=$?
 editor=
 [ "$status" -eq 0 ] || fail "the program ended with status $status"
+
+# One log, each line led by its thread's number.
+for log in "$work"/calls.*; do
+    sed "s/^/${log##*.} /" "$log"
+done >"$work/calls"
 
 # shellcheck disable=SC2086 # one word a folder
 left=$(cd "$work" && find $watched -mindepth 1 | sort)
