@@ -13,6 +13,8 @@
 #include <limits>
 #include <string>
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QMimeData>
 #include <QProgressDialog>
@@ -195,6 +197,8 @@ TEST_F(LongReadTest, LoadAnswersWhileTheWindowRepaints)
         ++tries;
         QTest::mouseClick(form.command1(), Qt::LeftButton);
         QTest::keyClick(form.force(1), Qt::Key_Right);
+        QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &drop, Qt::LeftButton, {});
+        QApplication::sendEvent(&form, &enter);
         QDropEvent dropped(QPointF(20, 20), Qt::CopyAction, &drop, Qt::LeftButton, {});
         QApplication::sendEvent(&form, &dropped);
     });
