@@ -42,12 +42,20 @@ namespace {
 constexpr std::uintmax_t kLongFileBytes = std::uintmax_t { 2 } << 30;
 constexpr Levels kMoved { 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1 };
 
-// kKyleLevels in the game's layout, then a hole up to kLongFileBytes. Read
-// once, so that the test measures the cache and not the disk.
+// kKyleLevels in the game's layout, then a hole up to kLongFileBytes. Until
+// it has been read once, its pages are not in the cache, and a read takes
+// several times as long (about 2.7 s here, against 0.3 s for the system's
+// own reads from the cache).
 void WriteLongFile(const fs::path& file)
 {
     WriteBytes(file, Lines(CharacterLines(kKyleLevels), "\r\n"));
     fs::resize_file(file, kLongFileBytes);
+}
+
+// Reads file once, so that the next read measures the cache and not the
+// making of its pages.
+void Warm(const fs::path& file)
+{
     LineReader warm(file);
     warm.skip(std::numeric_limits<std::int64_t>::max());
 }
@@ -187,12 +195,13 @@ protected:
 TEST_F(LongReadTest, LoadAnswersWhileTheWindowRepaints)
 {
     WriteLongFile(longFile);
+    Warm(longFile);
     const fs::path other = WriteBytes(folder / "other.mpc", Fixture("kyle-lf.mpc"));
     QMimeData drop;
     drop.setUrls({ QUrl::fromLocalFile(FromPath(other)) });
     int tries = 0;
     QTimer meddle;
-    meddle.setInterval(150);
+    meddle.setInterval(50);
     QObject::connect(&meddle, &QTimer::timeout, [&] {
         ++tries;
         QTest::mouseClick(form.command1(), Qt::LeftButton);
@@ -213,10 +222,13 @@ TEST_F(LongReadTest, LoadAnswersWhileTheWindowRepaints)
     EXPECT_LE(watching.ended(), 2000);
     EXPECT_LT(watching.largestGap(), 200);
     EXPECT_GE(watching.paints(), 10);
-    // Shown after half a second, and not much later.
+    // Shown after half a second, and not much later; a faster build reads
+    // the file in less and shows nothing.
     if (watching.ended() > 600) {
         EXPECT_GE(watching.shownAt(), 450);
         EXPECT_LE(watching.shownAt(), 700);
+    } else if (watching.ended() < 450) {
+        EXPECT_EQ(watching.shownAt(), -1);
     }
     EXPECT_GE(tries, 3);
     EXPECT_EQ(toolkit.opens.size(), 1u);
@@ -229,7 +241,8 @@ TEST_F(LongReadTest, LoadAnswersWhileTheWindowRepaints)
 }
 
 // Cancel ends the read within 100 ms and leaves the window as it was, before
-// any file was loaded and after one was.
+// any file was loaded and after one was. The file is read from outside the
+// cache, so that the read outlasts half a second in any build.
 TEST_F(LongReadTest, CancelEndsTheLoadAndChangesNothing)
 {
     WriteLongFile(longFile);
@@ -273,7 +286,8 @@ TEST_F(LongReadTest, CancelledSaveLeavesTheFile)
     open(file);
     form.force(1)->setValue(2);
     toolkit.boxes.clear();
-    // The file has grown long since it was loaded.
+    // The file has grown long since it was loaded; it is read from outside
+    // the cache, as above.
     WriteLongFile(file);
     const std::string head = Lines(CharacterLines(kKyleLevels), "\r\n");
     const QString savefile = form.savefile()->text();
