@@ -163,9 +163,9 @@ template <typename Outcome> struct OffThread {
 };
 
 // Runs work(stop) on a thread of its own while the window's events go on, with
-// the busy cursor; after kProgressAfterMs a window-modal progress dialog
-// shows label and Cancel, which sets stop. Returns once the work has ended; a
-// failure other than ReadCancelled is thrown here, on the window's thread.
+// the busy cursor (the arrow beside it: Cancel can be pressed); after kProgressAfterMs a
+// window-modal progress dialog shows label and Cancel, which sets stop. Returns once the work has
+// ended; a failure other than ReadCancelled is thrown here, on the window's thread.
 template <typename Work>
 auto RunOffThread(QWidget* window, const QString& label, Work work)
     -> OffThread<decltype(work(nullptr))>
@@ -174,7 +174,7 @@ auto RunOffThread(QWidget* window, const QString& label, Work work)
     std::atomic<bool> stop = false;
     std::exception_ptr failure;
     const InputHeld held(window);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QApplication::setOverrideCursor(Qt::BusyCursor);
 
     QProgressDialog progress(label, QStringLiteral("Cancel"), 0, 0, window);
     progress.setObjectName(QStringLiteral("Progress"));
