@@ -162,10 +162,11 @@ template <typename Outcome> struct OffThread {
     bool cancelled = false;
 };
 
-// Runs work(stop) on a thread of its own while the window's events go on, with
-// the busy cursor (the arrow beside it: Cancel can be pressed); after kProgressAfterMs a
-// window-modal progress dialog shows label and Cancel, which sets stop. Returns once the work has
-// ended; a failure other than ReadCancelled is thrown here, on the window's thread.
+// Runs work(stop) on a thread of its own while the window's events go on,
+// under the busy cursor (an arrow beside it: Cancel can be pressed). After
+// kProgressAfterMs a window-modal progress dialog shows label and Cancel,
+// which sets stop. Returns once the work has ended; a failure other than
+// ReadCancelled is thrown here, on the window's thread.
 template <typename Work>
 auto RunOffThread(QWidget* window, const QString& label, Work work)
     -> OffThread<decltype(work(nullptr))>
