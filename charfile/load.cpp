@@ -5,9 +5,9 @@
 
 namespace CharFile {
 
-LoadOutcome LoadLevels(const std::filesystem::path& file)
+LoadOutcome LoadLevels(const std::filesystem::path& file, const std::atomic<bool>* stop)
 {
-    const Snapshot snapshot(file);
+    const Snapshot snapshot(file, stop);
     if (snapshot.notRegularFile())
         return Rejected { Rejection::NotRegularFile };
     if (snapshot.error() == Err::InputPastEnd)

@@ -7,6 +7,7 @@
 // Texts stay bytes in code page 1252, as the file holds them.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <filesystem>
 #include <string>
@@ -45,7 +46,8 @@ using LoadOutcome = std::variant<Loaded, Rejected>;
 // Reads file once and checks its version line and all fifteen rows. A row
 // whose line is missing or empty, whose level's character is no digit or
 // whose level is above the row's highest rejects the file. Never throws a
-// RuntimeError.
-LoadOutcome LoadLevels(const std::filesystem::path& file);
+// RuntimeError. Setting *stop, from another thread, ends the read within a
+// block with ReadCancelled (runtime/line_reader.h), and nothing comes back.
+LoadOutcome LoadLevels(const std::filesystem::path& file, const std::atomic<bool>* stop = nullptr);
 
 } // namespace CharFile

@@ -3,6 +3,7 @@
 #include "charfile/compose.h"
 #include "charfile/snapshot.h"
 #include "runtime/error.h"
+#include "runtime/line_reader.h"
 #include "runtime/replace_file.h"
 
 namespace CharFile {
@@ -14,15 +15,19 @@ void SaveString(const std::filesystem::path& filename, std::string_view textToSa
     ReplaceFileContents(filename, data);
 }
 
-SaveOutcome Save(const std::filesystem::path& file, const Levels& levels, std::string_view w)
+SaveOutcome Save(const std::filesystem::path& file, const Levels& levels, std::string_view w,
+    const std::atomic<bool>* stop)
 {
-    const Snapshot now(file);
+    const Snapshot now(file, stop);
     // An empty file has no version line: it is no character file.
     if (now.error() != 0 && now.error() != Err::InputPastEnd)
         return Refused { now.error() };
     if (!now.passesVersionCheck())
         return Refused {};
     Saved saved { ComposeText(now, levels, w) };
+    // The last moment a stop keeps the file as it was.
+    if (stop && stop->load())
+        throw ReadCancelled();
     try {
         SaveString(file, saved.text);
     } catch (const RuntimeError& e) {

@@ -5,6 +5,7 @@
 // What comes back is data; the window words it.
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -35,8 +36,11 @@ using SaveOutcome = std::variant<Saved, Refused, Failed>;
 
 // The whole save: reads file once; refuses as above, else composes the text
 // from that read and levels (w, the composing line end, after each line) and
-// writes it with SaveString.
-SaveOutcome Save(const std::filesystem::path& file, const Levels& levels, std::string_view w);
+// writes it with SaveString. Setting *stop, from another thread, before the
+// write begins ends the save with ReadCancelled (runtime/line_reader.h) and
+// the file as it was; once the write has begun it runs to its end.
+SaveOutcome Save(const std::filesystem::path& file, const Levels& levels, std::string_view w,
+    const std::atomic<bool>* stop = nullptr);
 
 // Writes textToSave followed by CR LF over filename with ReplaceFileContents.
 // Failures are RuntimeErrors with the numbers of runtime/system_error.h.

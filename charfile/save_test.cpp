@@ -11,6 +11,7 @@
 #include "charfile/test_files.h"
 #include "linesel/get_lines.h"
 #include "runtime/error.h"
+#include "runtime/line_reader.h"
 #include "runtime/test_support.h"
 
 using namespace CharFile;
@@ -313,6 +314,24 @@ TEST(SaveFailure, LeavesNothingOpenAndTheNextSaveWorks)
     EXPECT_EQ(Describe(Save(file, kZero, kWeirdchar)), "saved");
     EXPECT_EQ(LevelsOf(LoadLevels(file)), kZero);
     expectNothingOpen();
+}
+
+// A stop before the write leaves the file as it was, and says so by
+// ReadCancelled rather than by an outcome; a clear flag saves as ever.
+TEST(SaveFailure, AStopBeforeTheWriteLeavesTheFile)
+{
+    TempFolder folder;
+    const fs::path file = WriteBytes(folder / "kyle.mpc", Fixture("kyle-crlf.mpc"));
+    const std::string before = ReadBytes(file);
+    std::atomic<bool> stop = true;
+    EXPECT_THROW(LoadLevels(file, &stop), ReadCancelled);
+    EXPECT_THROW(Save(file, kZero, kWeirdchar, &stop), ReadCancelled);
+    EXPECT_EQ(ReadBytes(file), before);
+
+    stop = false;
+    EXPECT_EQ(std::get<Loaded>(LoadLevels(file, &stop)).levels, kKyleLevels);
+    EXPECT_TRUE(std::holds_alternative<Saved>(Save(file, kZero, kWeirdchar, &stop)));
+    EXPECT_EQ(ReadBytes(file), SavedFile(kKyleHead, kZero));
 }
 
 } // namespace

@@ -22,10 +22,10 @@ constexpr auto kLines = [] {
 
 } // namespace
 
-Snapshot::Snapshot(const std::filesystem::path& file)
+Snapshot::Snapshot(const std::filesystem::path& file, const std::atomic<bool>* stop)
 {
     try {
-        m_table = GetLines::ReadLineTableOnce(file, kLines);
+        m_table = GetLines::ReadLineTableOnce(file, kLines, stop);
     } catch (const NotRegularFileError& e) {
         m_error = e.number();
         m_notRegularFile = true;

@@ -4,6 +4,7 @@
 // code page 1252.
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -15,8 +16,9 @@ namespace CharFile {
 class Snapshot {
 public:
     // Reads file once, whole, as GetLines reads it. A read that fails keeps
-    // no line and its error.
-    explicit Snapshot(const std::filesystem::path& file);
+    // no line and its error. Setting *stop ends the read with ReadCancelled
+    // (runtime/line_reader.h), which is thrown: there is no snapshot then.
+    explicit Snapshot(const std::filesystem::path& file, const std::atomic<bool>* stop = nullptr);
 
     // 0 when the file was read, else the number of the error that stopped
     // the read: 53, 76, 70, 62 for an empty file, 6 for one of more than

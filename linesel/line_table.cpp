@@ -32,10 +32,10 @@ struct Pass {
 
 // One read of the whole file, copying out the lines numbered in kept
 // (ascending); a kept number beyond the file gets no line.
-Pass ReadPass(
-    const std::filesystem::path& file, const std::vector<std::int16_t>& kept, std::int64_t maxLines)
+Pass ReadPass(const std::filesystem::path& file, const std::vector<std::int16_t>& kept,
+    std::int64_t maxLines, const std::atomic<bool>* stop = nullptr)
 {
-    LineReader reader(file, { .lines = maxLines });
+    LineReader reader(file, { .lines = maxLines, .stop = stop });
     Pass pass;
     std::string text;
     for (const std::int16_t n : kept) {
@@ -90,10 +90,11 @@ LineTable ReadLineTable(
     return ReadLineTable(file, all, betweenPasses);
 }
 
-LineTable ReadLineTableOnce(const std::filesystem::path& file, std::span<const std::int16_t> keep)
+LineTable ReadLineTableOnce(const std::filesystem::path& file, std::span<const std::int16_t> keep,
+    const std::atomic<bool>* stop)
 {
     std::vector<std::int16_t> kept = Kept(keep, kMaxLines);
-    Pass pass = ReadPass(file, kept, kMaxLines);
+    Pass pass = ReadPass(file, kept, kMaxLines, stop);
     // Only what the file has, and the empty entry after its last line.
     kept.erase(std::upper_bound(kept.begin(), kept.end(), pass.count), kept.end());
     pass.lines.resize(std::min(pass.lines.size(), kept.size()));

@@ -5,6 +5,7 @@
 // lines.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -61,7 +62,9 @@ LineTable ReadLineTable(
     const std::filesystem::path& file, const std::function<void()>& betweenPasses = {});
 
 // The table of file as one read finds it, keeping the lines in keep, with the
-// failures of the counting pass above.
-LineTable ReadLineTableOnce(const std::filesystem::path& file, std::span<const std::int16_t> keep);
+// failures of the counting pass above. Setting *stop ends the read with
+// ReadCancelled (runtime/line_reader.h).
+LineTable ReadLineTableOnce(const std::filesystem::path& file, std::span<const std::int16_t> keep,
+    const std::atomic<bool>* stop = nullptr);
 
 } // namespace GetLines

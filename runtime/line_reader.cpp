@@ -34,6 +34,9 @@ bool LineReader::fill()
 {
     if (m_atEnd)
         return false;
+    // A block takes well under a millisecond, so a stop is met at once.
+    if (m_caps.stop && m_caps.stop->load(std::memory_order_relaxed))
+        throw ReadCancelled();
     m_position = 0;
     m_end = m_file.read(m_block.get(), m_blockSize);
     m_atEnd = m_end < m_blockSize;

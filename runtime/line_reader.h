@@ -9,8 +9,10 @@
 // without a LF; a file that ends with a LF has no empty line after it.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <limits>
 #include <memory>
@@ -25,6 +27,16 @@ struct LineCaps {
     // For the lines LineReader::next copies out.
     std::size_t lineBytes = std::numeric_limits<std::size_t>::max();
     std::int64_t lines = std::numeric_limits<std::int64_t>::max();
+    // Set from another thread to end the read at the next block with
+    // ReadCancelled; a read that is not stopped goes exactly as without it.
+    const std::atomic<bool>* stop = nullptr;
+};
+
+// A read stopped through LineCaps::stop. No RuntimeError, so that nothing
+// that words a failure takes it for one.
+class ReadCancelled : public std::exception {
+public:
+    const char* what() const noexcept override { return "read cancelled"; }
 };
 
 class LineReader {
@@ -34,7 +46,8 @@ public:
     explicit LineReader(const std::filesystem::path& file, LineCaps caps = {});
 
     // The next line's text, without its line end; false at the end of the
-    // file. A failed read is the SystemError of its errno.
+    // file. A failed read is the SystemError of its errno; a stopped one,
+    // before the next block is read, ReadCancelled.
     bool next(std::string& text);
 
     // Passes over the next count lines without copying them, fast; how many

@@ -1,5 +1,6 @@
 #include "runtime/line_reader.h"
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,35 @@ TEST(LineReader, CapsAreOverflowAtTheByteOrLineThatGoesOver)
     LineReader reader(file, { .lines = 2 });
     EXPECT_EQ(reader.skip(2), 2);
     EXPECT_EQ(ErrorOf([&] { reader.skip(1); }), Err::Overflow);
+}
+
+// A stop is met before the next block is read, never inside one; a flag that
+// stays clear changes nothing.
+TEST(LineReader, AStopEndsTheReadAtTheNextBlock)
+{
+    TempFolder folder;
+    const std::string line(100, 'x');
+    std::string bytes;
+    while (bytes.size() < 3 * kBlock)
+        bytes += line + "\n";
+    const auto file = WriteBytes(folder / "f", bytes);
+
+    std::atomic<bool> stop = false;
+    EXPECT_EQ(ReadAll(file, { .stop = &stop }), ReadAll(file));
+
+    LineReader reader(file, { .stop = &stop });
+    std::string text;
+    ASSERT_TRUE(reader.next(text));
+    stop = true;
+    // The rest of the first block still comes.
+    const auto inFirstBlock = static_cast<std::int64_t>(kBlock / (line.size() + 1));
+    EXPECT_EQ(reader.skip(inFirstBlock - 1), inFirstBlock - 1);
+    EXPECT_THROW(reader.skip(2), ReadCancelled);
+    EXPECT_EQ(reader.bytes(), kBlock);
+
+    LineReader stopped(file, { .stop = &stop });
+    EXPECT_THROW(stopped.next(text), ReadCancelled);
+    EXPECT_EQ(stopped.bytes(), 0u);
 }
 
 TEST(LineReader, OnlyARegularFileIsOpened)

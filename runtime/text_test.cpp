@@ -1,9 +1,12 @@
 #include "runtime/text.h"
 
+#include <filesystem>
 #include <string>
 
+#include <QFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -84,3 +87,56 @@ TEST(FileNames, KeepNonAsciiNames)
     EXPECT_EQ(ToPath(name).native(), "/tmp/Acad\xC3\xA9mie/kyle.mpc");
 #endif
 }
+
+#ifndef _WIN32
+// A Linux name is bytes: whatever is not UTF-8 goes through a QString and
+// back unchanged, shows as U+FFFD, and a file: URL of its percent-encoded
+// bytes names the same file.
+TEST(FileNames, BytesThatAreNotUtf8SurviveTheRoundTrip)
+{
+    static const struct {
+        const char* what;
+        std::string bytes;
+        QString shown;
+    } cases[] = {
+        { "Latin-1 e acute", "/tmp/kyle\xE9.mpc", QStringLiteral(u"/tmp/kyle\uFFFD.mpc") },
+        { "UTF-8 e acute", "/tmp/kyle\xC3\xA9.mpc", QStringLiteral(u"/tmp/kyle\u00E9.mpc") },
+        { "a lead byte cut short", "/tmp/\xC3", QStringLiteral(u"/tmp/\uFFFD") },
+        { "an overlong slash", "/tmp/\xC0\xAF", QStringLiteral(u"/tmp/\uFFFD\uFFFD") },
+        { "a surrogate in UTF-8", "/tmp/\xED\xB3\xA9", QStringLiteral(u"/tmp/\uFFFD\uFFFD\uFFFD") },
+        { "beyond U+10FFFF", "/tmp/\xF4\x90\x80\x80",
+            QStringLiteral(u"/tmp/\uFFFD\uFFFD\uFFFD\uFFFD") },
+        { "a character outside the BMP", "/tmp/\xF0\x9F\x98\x80",
+            QStringLiteral(u"/tmp/\U0001F600") },
+        { "every high byte",
+            [] {
+                std::string all = "/tmp/";
+                for (int b = 0x80; b < 0x100; ++b)
+                    all.push_back(static_cast<char>(b));
+                return all;
+            }(),
+            QStringLiteral("/tmp/") + QString(0x80, QChar::ReplacementCharacter) },
+    };
+    for (const auto& c : cases) {
+        const QString name = FromPath(c.bytes);
+        EXPECT_EQ(ToPath(name).native(), c.bytes) << c.what;
+        EXPECT_EQ(ShownName(name), c.shown) << c.what;
+        const QUrl url = QUrl::fromEncoded(
+            "file://" + QByteArray::fromStdString(c.bytes).toPercentEncoding("/"));
+        EXPECT_EQ(ToPath(LocalFileName(url)).native(), c.bytes) << c.what;
+    }
+    // Qt's own file-name codec loses the byte; that is why the names go
+    // through FromPath.
+    EXPECT_NE(QFile::encodeName(QFile::decodeName("kyle\xE9.mpc")), "kyle\xE9.mpc");
+}
+
+TEST(FileNames, ArgumentKeepsArgvsBytesAndIsMadeAbsolute)
+{
+    const char* argv[] = { "strevane", "--", "kyle\xE9.mpc", nullptr };
+    const QString decoded = QString::fromLocal8Bit(argv[2]);
+    EXPECT_EQ(ToPath(ArgumentPath(decoded, 3, argv)).native(),
+        (std::filesystem::current_path() / "kyle\xE9.mpc").native());
+    EXPECT_EQ(ArgumentPath(QStringLiteral("/tmp/a/../kyle.mpc"), 3, argv),
+        QStringLiteral("/tmp/kyle.mpc"));
+}
+#endif

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "runtime/text.h"
+
 namespace {
 
 constexpr int kUsageError = 2;
@@ -123,8 +125,6 @@ CommandLine ReadCommandLine(int argc, char* argv[])
     }
     const QStringList files = parser.positionalArguments();
     // The open dialog hands over full paths; so does the command line.
-    return { std::nullopt,
-        files.isEmpty() ? QString()
-                        : QDir::toNativeSeparators(QFileInfo(files[0]).absoluteFilePath()),
+    return { std::nullopt, files.isEmpty() ? QString() : ArgumentPath(files[0], argc, argv),
         parser.isSet(QStringLiteral("platform")) || parser.isSet(QStringLiteral("display")) };
 }

@@ -1,5 +1,8 @@
 #include "window/form1.h"
 
+#include <atomic>
+#include <exception>
+#include <memory>
 #include <optional>
 #include <variant>
 
@@ -8,6 +11,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QIcon>
 #include <QLabel>
@@ -16,18 +20,21 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
+#include <QProgressDialog>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionSlider>
+#include <QThread>
 #include <QToolTip>
 
 #include "charfile/layout.h"
 #include "charfile/load.h"
 #include "charfile/save.h"
 #include "desktop/web_page.h"
+#include "runtime/line_reader.h"
 #include "runtime/text.h"
 #include "window/icon_sizes.h"
 #include "window/messages.h"
@@ -131,14 +138,117 @@ template <typename... Handlers> struct Overloaded : Handlers... {
     using Handlers::operator()...;
 };
 
-// The busy cursor while a file is read or written.
-class BusyCursor {
+// How long a read may take before the progress dialog offers Cancel.
+constexpr int kProgressAfterMs = 500;
+
+// Holds back what the user does to window (clicks, keys, shortcuts, drops,
+// the close box) while a read runs, so that it cannot start a second one or
+// move a slider; the window still repaints. Once the window-modal progress
+// dialog shows, Qt holds them back as well; this covers the time before.
+class InputHeld : public QObject {
 public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
+    explicit InputHeld(QWidget* window)
+        : m_window(window)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~InputHeld() override { QCoreApplication::instance()->removeEventFilter(this); }
+    InputHeld(const InputHeld&) = delete;
+    InputHeld& operator=(const InputHeld&) = delete;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!IsInput(event->type()))
+            return false;
+        const auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || widget->window() != m_window)
+            return false;
+        // Accepted, a shortcut override keeps the key from any shortcut; an
+        // ignored close keeps the window open.
+        event->setAccepted(event->type() == QEvent::ShortcutOverride);
+        return true;
+    }
+
+private:
+    static bool IsInput(QEvent::Type type)
+    {
+        switch (type) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::Wheel:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::Close:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    QWidget* m_window;
 };
+
+// What a read off the window's thread came to: its outcome, or nothing when
+// the read was stopped; cancelled when the user pressed Cancel, even if the
+// work had ended by then.
+template <typename Outcome> struct OffThread {
+    std::optional<Outcome> outcome;
+    bool cancelled = false;
+};
+
+// Runs work(stop) on a thread of its own while the window's events go on,
+// under the busy cursor (an arrow beside it: Cancel can be pressed). After
+// kProgressAfterMs a window-modal progress dialog shows label and Cancel,
+// which sets stop. Returns once the work has ended; a failure other than
+// ReadCancelled is thrown here, on the window's thread.
+template <typename Work>
+auto RunOffThread(QWidget* window, const QString& label, Work work)
+    -> OffThread<decltype(work(nullptr))>
+{
+    OffThread<decltype(work(nullptr))> result;
+    std::atomic<bool> stop = false;
+    std::exception_ptr failure;
+    const InputHeld held(window);
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+
+    QProgressDialog progress(label, QStringLiteral("Cancel"), 0, 0, window);
+    progress.setObjectName(QStringLiteral("Progress"));
+    progress.setWindowTitle(QString::fromLatin1(kApplicationTitle));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(kProgressAfterMs);
+    QObject::connect(&progress, &QProgressDialog::canceled, [&] { stop = true; });
+
+    QEventLoop loop;
+    const std::unique_ptr<QThread> thread(QThread::create([&] {
+        try {
+            result.outcome = work(&stop);
+        } catch (const ReadCancelled&) {
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }));
+    QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    thread->start();
+    // Starts the dialog's clock; it shows only if the work outlasts it.
+    progress.setValue(0);
+    loop.exec();
+    thread->wait();
+
+    QApplication::restoreOverrideCursor();
+    result.cancelled = stop;
+    if (failure)
+        std::rethrow_exception(failure);
+    return result;
+}
 
 // Every size the icon was drawn at, so that title bars, task bars and
 // switchers each pick a sharp one rather than scaling a single picture.
@@ -221,7 +331,7 @@ std::optional<QString> DroppedFile(const QMimeData* data)
     if (!data || !data->hasUrls() || data->urls().size() != 1
         || !data->urls().front().isLocalFile())
         return std::nullopt;
-    return QDir::toNativeSeparators(data->urls().front().toLocalFile());
+    return QDir::toNativeSeparators(LocalFileName(data->urls().front()));
 }
 
 } // namespace
@@ -378,38 +488,45 @@ void Form1::Command1_Click()
 
 void Form1::openFile(const QString& file)
 {
-    // The next opening starts where this file was, whether or not it loads.
-    Dir = QDir::toNativeSeparators(QFileInfo(file).absolutePath());
-    LoadFP(file);
+    // The next opening starts where this file was, whether or not it loads,
+    // unless the user cancelled the read.
+    if (LoadFP(file))
+        Dir = QDir::toNativeSeparators(QFileInfo(file).absolutePath());
 }
 
-void Form1::LoadFP(const QString& file)
+bool Form1::LoadFP(const QString& file)
 {
-    CharFile::LoadOutcome outcome;
-    {
-        const BusyCursor busy;
-        outcome = CharFile::LoadLevels(ToPath(file));
+    const QString fileTitle = ShownName(QFileInfo(file).fileName());
+    const auto read = RunOffThread(
+        this, Messages::Reading(fileTitle), [path = ToPath(file)](const std::atomic<bool>* stop) {
+            return CharFile::LoadLevels(path, stop);
+        });
+    if (read.cancelled || !read.outcome)
+        return false;
+    if (const auto* rejected = std::get_if<CharFile::Rejected>(&*read.outcome)) {
+        Show(*m_toolkit, Messages::InvalidFile(*rejected, fileTitle));
+        return true;
     }
-    if (const auto* rejected = std::get_if<CharFile::Rejected>(&outcome)) {
-        Show(*m_toolkit, Messages::InvalidFile(*rejected, QFileInfo(file).fileName()));
-        return;
-    }
-    const auto& loaded = std::get<CharFile::Loaded>(outcome);
+    const auto& loaded = std::get<CharFile::Loaded>(*read.outcome);
     for (std::size_t i = 0; i < CharFile::kRowCount; ++i)
         m_forces[i]->setValue(loaded.levels[i]);
     m_command2->setEnabled(true);
     m_currentFile = file;
     Show(*m_toolkit, Messages::Line21(loaded.message));
+    return true;
 }
 
 void Form1::Command2_Click()
 {
-    CharFile::SaveOutcome outcome;
-    {
-        const BusyCursor busy;
-        outcome = CharFile::Save(
-            ToPath(m_currentFile), sliderLevels(), ToCodePage(m_weirdchar->text()));
-    }
+    // A cancel that came too late to keep the file as it was still reports
+    // the save that happened.
+    const auto save
+        = RunOffThread(this, Messages::Saving(ShownName(QFileInfo(m_currentFile).fileName())),
+            [path = ToPath(m_currentFile), levels = sliderLevels(),
+                w = ToCodePage(m_weirdchar->text())](
+                const std::atomic<bool>* stop) { return CharFile::Save(path, levels, w, stop); });
+    if (!save.outcome)
+        return;
     std::visit(
         Overloaded {
             // Savefile keeps what was written, less the CR LF the write adds.
@@ -421,7 +538,7 @@ void Form1::Command2_Click()
                 Show(*m_toolkit, Messages::SaveError(failed.error));
             },
         },
-        outcome);
+        *save.outcome);
 }
 
 CharFile::Levels Form1::sliderLevels() const

@@ -66,7 +66,10 @@ public:
     // empty until then. A file that loading rejected never becomes it.
     const QString& currentFile() const { return m_currentFile; }
 
-    // Opens file exactly as if the open dialog had chosen it.
+    // Opens file exactly as if the open dialog had chosen it. The file is
+    // read off the window's thread; past half a second a progress dialog
+    // offers Cancel, which leaves everything as it was. Returns once the
+    // read has ended.
     void openFile(const QString& file);
 
     // The folder the open dialog starts in: the game's install path followed
@@ -92,8 +95,9 @@ private:
     void buildMenu();
     void Form_Load();
 
-    // Loads the levels of file into the sliders, all or none.
-    void LoadFP(const QString& file);
+    // Loads the levels of file into the sliders, all or none; false when the
+    // user cancelled the read.
+    bool LoadFP(const QString& file);
     // The sliders' positions, row by row.
     CharFile::Levels sliderLevels() const;
 

@@ -79,6 +79,16 @@ Message About()
         MsgStyle::Plain, {} };
 }
 
+QString Reading(const QString& fileName)
+{
+    return QStringLiteral(u"Reading %1\u2026").arg(fileName);
+}
+
+QString Saving(const QString& fileName)
+{
+    return QStringLiteral(u"Saving %1\u2026").arg(fileName);
+}
+
 } // namespace Messages
 
 void Show(Toolkit& toolkit, const Message& message)

@@ -44,6 +44,11 @@ Message WebError(const RuntimeError& error);
 // The five lines of the About box, with no icon and no title.
 Message About();
 
+// What the progress dialog of a long read says: "Reading kyle.mpc…",
+// "Saving kyle.mpc…".
+QString Reading(const QString& fileName);
+QString Saving(const QString& fileName);
+
 } // namespace Messages
 
 void Show(Toolkit& toolkit, const Message& message);

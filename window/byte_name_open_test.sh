@@ -1,0 +1,71 @@
+#!/bin/sh
+# `strevane FILE` in a real X display, FILE named with a byte that is not
+# UTF-8 (kyle\351.mpc, Latin-1's e acute): the name reaches the system as
+# the shell gave it, so the file opens, and Ctrl+S saves that same file.
+# Usage: byte_name_open_test.sh STREVANE KYLE_LF_MPC
+set -eu
+strevane=$1
+fixture=$2
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/strevane-byte-name.XXXXXX")
+# shellcheck source=window/x_display.sh
+. "$(dirname "$0")/x_display.sh"
+own_home
+editor=
+finish() {
+    [ -z "$editor" ] || kill "$editor" 2>/dev/null || true
+    stop_display
+    rm -rf "$work"
+}
+trap finish EXIT
+fail() {
+    echo "FAIL: $*" >&2
+    [ ! -s "$work/log" ] || sed 's/^/strevane: /' "$work/log" >&2
+    exit 1
+}
+
+start_display
+export QT_QPA_PLATFORM=xcb
+unset WAYLAND_DISPLAY
+
+name=$(printf 'kyle\351.mpc')
+cp "$fixture" "$work/$name"
+(cd "$work" && exec "$strevane" "$name") >"$work/log" 2>&1 &
+editor=$!
+main=$(window "^Marbek's Strevane - 1\.0\$" 300) || fail "no editor window"
+box=$(window '^(Strevane|INVALID FILE DETECTED!)$' 300) || fail "$name showed no message"
+[ "$(xdotool getwindowname "$box")" = Strevane ] || fail "$name was refused"
+
+# The line-21 message closes; then Force1 one step up, and Ctrl+S.
+xdotool windowfocus --sync "$box" key Return
+n=0
+while xdotool search --onlyvisible --name '^Strevane$' >/dev/null 2>&1; do
+    [ "$n" -lt 50 ] || fail "the line-21 message did not close"
+    sleep 0.1
+    n=$((n + 1))
+done
+xdotool windowfocus --sync "$main" key --delay 50 Tab Right ctrl+s
+
+# The file as the editor writes it: Force1 at 5, every other level as loaded.
+{
+    printf 'version 1\r\nmodel: ky.3do\r\nsoundclass: ky.snd\r\nsidemat: sabergreen0.mat\n'
+    printf 'tipmat: sabergreen1.mat\r\n\nforcepowers:\n'
+    bin=20
+    for level in 5 2 1 0 3 0 0 1 0 0 2 0 1 0 0; do
+        printf 'bin: %d value: %d.000000\n' "$bin" "$level"
+        bin=$((bin + 1))
+    done
+    printf 'spendable stars: 0.000000\r\n'
+} >"$work/expected.mpc"
+n=0
+until cmp -s "$work/expected.mpc" "$work/$name"; do
+    if [ "$n" -ge 100 ]; then
+        diff "$work/expected.mpc" "$work/$name" >&2 || true
+        fail "$name was not saved as expected"
+    fi
+    sleep 0.1
+    n=$((n + 1))
+done
+[ "$(find "$work" -maxdepth 1 -type f -name 'kyle*')" = "$work/$name" ] ||
+    fail "the save wrote another file: $(ls "$work")"
+echo "ok: $name on the command line opened and saved under its own name"
