@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -137,6 +138,8 @@ TEST(SaveRace, AWriterInPlaceNeverMakesASaveDropTheVersionLine)
                 || ::write(fd, bytes.data() + half, bytes.size() - half) < 0)
                 ADD_FAILURE() << "the writer could not write";
             ::close(fd);
+            // A pause now and then, so that saves also meet a whole file.
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
         }
     });
     int saved = 0;
@@ -154,6 +157,7 @@ TEST(SaveRace, AWriterInPlaceNeverMakesASaveDropTheVersionLine)
     std::cout << "saves " << kSaves << ", written " << saved << ", without version 1 "
               << withoutVersion << '\n';
     EXPECT_EQ(withoutVersion, 0);
+    EXPECT_GT(saved, 0) << "no save met a whole file: the race was not run";
 }
 
 } // namespace
