@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QMessageBox>
 
 #include "runtime/text.h"
@@ -16,6 +17,33 @@ QString PromptLines(const QString& prompt)
     return lines;
 }
 
+namespace {
+
+// Qt indents a box's text where an icon would stand even when there is
+// none; without one, the text starts at the margin, as Windows' own boxes do.
+void DropIconIndent(QMessageBox& box)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return;
+    for (int i = grid->count() - 1; i >= 0; --i) {
+        int row = 0;
+        int column = 0;
+        int rows = 0;
+        int columns = 0;
+        grid->getItemPosition(i, &row, &column, &rows, &columns);
+        if (QSpacerItem* indent = grid->itemAt(i)->spacerItem(); indent && column == 0) {
+            grid->removeItem(indent);
+            delete indent;
+        }
+    }
+    grid->setHorizontalSpacing(0);
+    // The column left empty takes none of the width the buttons may need.
+    grid->setColumnStretch(1, 1);
+}
+
+} // namespace
+
 void QtToolkit::MsgBox(const QString& prompt, int style, const QString& title)
 {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
@@ -28,6 +56,8 @@ void QtToolkit::MsgBox(const QString& prompt, int style, const QString& title)
         PromptLines(prompt), QMessageBox::Ok, m_parent);
     // Prompts can carry a file's own text, which must never be read as markup.
     box.setTextFormat(Qt::PlainText);
+    if (icon == QMessageBox::NoIcon)
+        DropIconIndent(box);
     box.exec();
 }
 

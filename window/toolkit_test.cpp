@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 
@@ -41,6 +43,8 @@ struct ShownBox {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     Qt::TextFormat format = Qt::AutoText;
     int buttons = 0;
+    // How far the text stands in from the box's left margin.
+    int indent = 0;
 };
 
 // Shows a real QMessageBox through QtToolkit and reads what it shows.
@@ -51,8 +55,10 @@ ShownBox ShowBox(const QString& prompt, int style, const QString& title)
         auto* box = qobject_cast<QMessageBox*>(modal);
         if (!box)
             return;
+        const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
         shown = { box->text(), box->windowTitle(), box->icon(), box->textFormat(),
-            static_cast<int>(box->buttons().size()) };
+            static_cast<int>(box->buttons().size()),
+            label ? label->x() - box->layout()->contentsMargins().left() : -1 };
         box->accept();
     });
     QtToolkit toolkit;
@@ -90,6 +96,11 @@ TEST(QtToolkitMsgBox, ShowsStyleIconTitleAndLines)
         EXPECT_EQ(shown.icon, c.icon) << c.prompt;
         EXPECT_EQ(shown.format, Qt::PlainText) << c.prompt;
         EXPECT_EQ(shown.buttons, 1) << c.prompt;
+        // No icon, no room kept for one; an icon comes before the text.
+        if (c.icon == QMessageBox::NoIcon)
+            EXPECT_EQ(shown.indent, 0) << c.prompt;
+        else
+            EXPECT_GT(shown.indent, 16) << c.prompt;
     }
 }
 
