@@ -3,12 +3,13 @@
 # in a fresh prefix whose registry names the game's folder, the open dialog
 # must start in its Player folder (only there does the bare name kyle.mpc
 # open), the file must load and, with Force1 moved one step, save.
-# Usage: strevane_under_wine_test.sh WINE64 STREVANE_EXE KYLE_MPC SCREENSHOT
+# Usage: strevane_under_wine_test.sh WINE64 STREVANE_EXE KYLE_MPC SCREENSHOT CLASS_PROBE_EXE
 set -eu
 wine64=$1
 exe=$2
 fixture=$3
 screenshot=$4
+class_probe=$5
 wineserver=$(dirname "$wine64")/wineserver
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/strevane-under-wine.XXXXXX")
@@ -80,6 +81,17 @@ xdotool mousemove --window "$desktop" 210 250
 # Open MPC File has the focus when the window opens.
 keys space
 window '^Open Jedi Knight MPC File$' 100 >/dev/null || fail "Open MPC File showed no dialog"
+# Windows' own dialog, not Qt's: asked of Wine from the same desktop.
+"$wine64" explorer /desktop=Strevane,420x500 "$class_probe" 'Open Jedi Knight MPC File' \
+    "Z:$work/dialog-class" >/dev/null 2>&1 &
+n=0
+until [ -f "$work/dialog-class" ]; do
+    [ "$n" -lt 100 ] || fail "the dialog's window class could not be read"
+    sleep 0.1
+    n=$((n + 1))
+done
+[ "$(cat "$work/dialog-class")" = "#32770" ] ||
+    fail "the open dialog is not Windows' own (window class '$(cat "$work/dialog-class")')"
 focus
 xdotool type --delay 30 kyle.mpc
 # The name field's completion list may take the first Return.
