@@ -374,6 +374,24 @@ std::vector<std::string> TracedCalls(const fs::path& log, const fs::path& folder
     return calls;
 }
 
+// This test program and the filter that runs the current test alone, for a
+// test that runs itself again under strace; a sanitizer build's leak check
+// cannot run under a tracer, so it is off meanwhile.
+struct ThisTest {
+    ThisTest()
+        : program(fs::read_symlink("/proc/self/exe").string())
+        , filter(std::string("--gtest_filter=")
+              + ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() + "."
+              + ::testing::UnitTest::GetInstance()->current_test_info()->name())
+    {
+    }
+
+    std::string program;
+    std::string filter;
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    ScopedEnv noLeakCheck { "ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0" };
+};
+
 // Run under strace, this test saves the file that its parent names.
 constexpr const char* kTracedFileVar = "STREVANE_TRACED_SAVE";
 constexpr const char* kTracedKindVar = "STREVANE_TRACED_KIND";
@@ -388,10 +406,7 @@ TEST(ReplaceDurability, NewFileFlushedThenRenamedThenTheFolderFlushed)
     TempFolder folder;
     if (RunProgram({ "strace", "-qq", "-o", (folder / "probe").string(), "true" }) != 0)
         GTEST_SKIP() << "strace is missing or may not trace here";
-    const std::string self = fs::read_symlink("/proc/self/exe").string();
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string filter
-        = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+    const ThisTest self;
 
     const std::vector<std::string> replaced { "fchmod #", "pwrite64 #", "fsync #",
         "linkat fd . a.mpc.strevane-save-XXXXXX", "rename . a.mpc.strevane-save-XXXXXX . a.mpc",
@@ -423,15 +438,11 @@ TEST(ReplaceDurability, NewFileFlushedThenRenamedThenTheFolderFlushed)
             fs::create_hard_link(file, folder / "b.mpc");
         const ScopedEnv tracedFile(kTracedFileVar, file);
         const ScopedEnv tracedKind(kTracedKindVar, c.kind);
-        // A sanitizer build's leak check cannot run under a tracer.
-        const char* asan = std::getenv("ASAN_OPTIONS");
-        const ScopedEnv noLeakCheck(
-            "ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0");
         const auto log = folder / "strace.log";
         ASSERT_EQ(RunProgram({ "strace", "-f", "-y", "-qq", "-o", log.string(), "-e",
                       "trace=fchmod,pwrite64,fsync,fdatasync,linkat,?rename,?renameat,"
                       "renameat2,fallocate,ftruncate",
-                      self, filter }),
+                      self.program, self.filter }),
             0)
             << c.what;
         EXPECT_EQ(TracedCalls(log, folder.path()), c.calls) << c.what;
@@ -460,12 +471,7 @@ TEST(ReplaceDurability, KilledAtEachSystemCallInTurn)
     TempFolder folder;
     if (RunProgram({ "strace", "-qq", "-o", (folder / "probe").string(), "true" }) != 0)
         GTEST_SKIP() << "strace is missing or may not trace here";
-    const std::string self = fs::read_symlink("/proc/self/exe").string();
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string filter
-        = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    const ScopedEnv noLeakCheck("ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0");
+    const ThisTest self;
     static const char* const calls[] = { "fchown", "fchmod", "fsetxattr", "fallocate", "pwrite64",
         "fsync", "linkat", "renameat2", "rename", "ftruncate", "unlinkat" };
     const auto isWhole = [](const std::string& bytes, const std::string& text) {
@@ -491,7 +497,7 @@ TEST(ReplaceDurability, KilledAtEachSystemCallInTurn)
                     const int status = RunProgram({ "strace", "-f", "-qq", "-o", "/dev/null", "-e",
                         std::string("trace=") + call, "-e",
                         std::string("inject=") + call + ":signal=KILL:when=" + std::to_string(n),
-                        self, filter });
+                        self.program, self.filter });
                     const std::string bytes = ReadBytes(file);
                     const std::string what = std::string(linked) + ", " + change + ", killed at "
                         + call + " #" + std::to_string(n);

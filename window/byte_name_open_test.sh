@@ -47,25 +47,8 @@ done
 xdotool windowfocus --sync "$main" key --delay 50 Tab Right ctrl+s
 
 # The file as the editor writes it: Force1 at 5, every other level as loaded.
-{
-    printf 'version 1\r\nmodel: ky.3do\r\nsoundclass: ky.snd\r\nsidemat: sabergreen0.mat\n'
-    printf 'tipmat: sabergreen1.mat\r\n\nforcepowers:\n'
-    bin=20
-    for level in 5 2 1 0 3 0 0 1 0 0 2 0 1 0 0; do
-        printf 'bin: %d value: %d.000000\n' "$bin" "$level"
-        bin=$((bin + 1))
-    done
-    printf 'spendable stars: 0.000000\r\n'
-} >"$work/expected.mpc"
-n=0
-until cmp -s "$work/expected.mpc" "$work/$name"; do
-    if [ "$n" -ge 100 ]; then
-        diff "$work/expected.mpc" "$work/$name" >&2 || true
-        fail "$name was not saved as expected"
-    fi
-    sleep 0.1
-    n=$((n + 1))
-done
+kyle_saved 5 2 1 0 3 0 0 1 0 0 2 0 1 0 0 >"$work/expected.mpc"
+until_same "$work/expected.mpc" "$work/$name" "$name was not saved as expected"
 [ "$(find "$work" -maxdepth 1 -type f -name 'kyle*')" = "$work/$name" ] ||
     fail "the save wrote another file: $(ls "$work")"
 echo "ok: $name on the command line opened and saved under its own name"

@@ -117,25 +117,8 @@ import -window "$desktop" "$screenshot" || fail "no screenshot"
 keys Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab space
 
 # The file as the editor writes it: Force1 at 5, every other level as loaded.
-{
-    printf 'version 1\r\nmodel: ky.3do\r\nsoundclass: ky.snd\r\nsidemat: sabergreen0.mat\n'
-    printf 'tipmat: sabergreen1.mat\r\n\nforcepowers:\n'
-    bin=20
-    for level in 5 2 1 0 3 0 0 1 0 0 2 0 1 0 0; do
-        printf 'bin: %d value: %d.000000\n' "$bin" "$level"
-        bin=$((bin + 1))
-    done
-    printf 'spendable stars: 0.000000\r\n'
-} >"$work/expected.mpc"
-n=0
-until cmp -s "$work/expected.mpc" "$player/kyle.mpc"; do
-    if [ "$n" -ge 100 ]; then
-        diff "$work/expected.mpc" "$player/kyle.mpc" >&2 || true
-        fail "the saved file is not the expected one"
-    fi
-    sleep 0.1
-    n=$((n + 1))
-done
+kyle_saved 5 2 1 0 3 0 0 1 0 0 2 0 1 0 0 >"$work/expected.mpc"
+until_same "$work/expected.mpc" "$player/kyle.mpc" "the saved file is not the expected one"
 
 # Quit, then nothing new under HKEY_CURRENT_USER\Software but the file
 # dialog's recent places, and no new file in the users' folders.

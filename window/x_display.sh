@@ -1,7 +1,7 @@
 # shellcheck shell=sh disable=SC2154 # $work comes from the sourcing script
 # Shell functions for the tests that drive a program in a real X display,
-# sourced by them: a home folder of their own, a private Xvfb, and waiting
-# for a window by its title.
+# sourced by them: a home folder of their own, a private Xvfb, waiting for a
+# window by its title, and the file a save of the test's kyle.mpc writes.
 # The sourcing script sets $work (a scratch folder) and calls stop_display
 # when it ends.
 
@@ -48,4 +48,30 @@ window() {
         n=$((n + 1))
     done
     return 1
+}
+
+# The bytes the editor writes for the test's kyle.mpc with levels $1..$15.
+kyle_saved() {
+    printf 'version 1\r\nmodel: ky.3do\r\nsoundclass: ky.snd\r\nsidemat: sabergreen0.mat\n'
+    printf 'tipmat: sabergreen1.mat\r\n\nforcepowers:\n'
+    bin=20
+    for level in "$@"; do
+        printf 'bin: %d value: %d.000000\n' "$bin" "$level"
+        bin=$((bin + 1))
+    done
+    printf 'spendable stars: 0.000000\r\n'
+}
+
+# Waits up to ten seconds for file $2 to hold exactly what file $1 holds;
+# else shows the difference and fails with $3.
+until_same() {
+    n=0
+    until cmp -s "$1" "$2"; do
+        if [ "$n" -ge 100 ]; then
+            diff "$1" "$2" >&2 || true
+            fail "$3"
+        fi
+        sleep 0.1
+        n=$((n + 1))
+    done
 }
