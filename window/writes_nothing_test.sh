@@ -67,8 +67,9 @@ start_display
 display=$DISPLAY
 unset DISPLAY
 # Every call that could make or change a file, from the program and anything
-# it starts: a log a thread (-ff), so that no call is split by another's.
-strace -f -ff -qq -o "$work/calls" \
+# it starts: a log a thread (-ff), so that no call is split by another's. (A
+# sanitizer build's leak check cannot run under a tracer.)
+ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" strace -f -ff -qq -o "$work/calls" \
     -e trace=open,openat,creat,mkdir,mkdirat,rename,renameat,renameat2,link,linkat,symlink,symlinkat,unlink,unlinkat,truncate,chmod,fchmodat \
     "$strevane" -display "$display" -style fusion -reverse -session 1a2b3c4d >"$work/log" 2>&1 &
 editor=$!
