@@ -40,16 +40,20 @@ using namespace CharFileTest;
 namespace {
 
 constexpr std::uintmax_t kLongFileBytes = std::uintmax_t { 2 } << 30;
+// For the tests of Cancel, a read that outlasts the progress dialog's half a
+// second in any build and on any load: a fast build reads even 2 GiB never
+// read before in less (0.66 s for the whole test, seen under Wine).
+constexpr std::uintmax_t kCancelledFileBytes = std::uintmax_t { 16 } << 30;
 constexpr Levels kMoved { 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1 };
 
 // kKyleLevels in the game's layout, then a hole up to kLongFileBytes. Until
 // it has been read once, its pages are not in the cache, and a read takes
 // several times as long (about 2.7 s here, against 0.3 s for the system's
 // own reads from the cache).
-void WriteLongFile(const fs::path& file)
+void WriteLongFile(const fs::path& file, std::uintmax_t size = kLongFileBytes)
 {
     WriteBytes(file, Lines(CharacterLines(kKyleLevels), "\r\n"));
-    fs::resize_file(file, kLongFileBytes);
+    fs::resize_file(file, size);
 }
 
 // Reads file once, so that the next read measures the cache and not the
@@ -245,9 +249,11 @@ TEST_F(LongReadTest, LoadAnswersWhileTheWindowRepaints)
 // cache, so that the read outlasts half a second in any build.
 TEST_F(LongReadTest, CancelEndsTheLoadAndChangesNothing)
 {
-    WriteLongFile(longFile);
     for (const bool loadedFirst : { false, true }) {
         SCOPED_TRACE(loadedFirst ? "after a load" : "first file");
+        // A file of its own each time: the first one's pages are in the cache.
+        const fs::path longFile = folder / (loadedFirst ? "long-2.mpc" : "long-1.mpc");
+        WriteLongFile(longFile, kCancelledFileBytes);
         fs::path first;
         if (loadedFirst) {
             first = WriteBytes(folder / "first.mpc", Fixture("kyle-crlf.mpc"));
@@ -288,7 +294,7 @@ TEST_F(LongReadTest, CancelledSaveLeavesTheFile)
     toolkit.boxes.clear();
     // The file has grown long since it was loaded; it is read from outside
     // the cache, as above.
-    WriteLongFile(file);
+    WriteLongFile(file, kCancelledFileBytes);
     const std::string head = Lines(CharacterLines(kKyleLevels), "\r\n");
     const QString savefile = form.savefile()->text();
 
@@ -303,11 +309,14 @@ TEST_F(LongReadTest, CancelledSaveLeavesTheFile)
     EXPECT_LT(watching.ended() - watching.actedAt, 100);
     EXPECT_LT(watching.largestGap(), 200);
     EXPECT_TRUE(toolkit.boxes.empty());
-    EXPECT_EQ(fs::file_size(file), kLongFileBytes);
+    EXPECT_EQ(fs::file_size(file), kCancelledFileBytes);
     EXPECT_EQ(ReadHead(file, head.size() + 1), head + '\0');
     EXPECT_EQ(form.savefile()->text(), savefile);
     EXPECT_TRUE(form.command2()->isEnabled());
 
+    // Not cancelled, a save reads the file whole and writes it; 2 GiB of it
+    // are enough to show the window going on meanwhile.
+    fs::resize_file(file, kLongFileBytes);
     ReadWatch saving(form);
     QTest::mouseClick(form.command2(), Qt::LeftButton);
     saving.finish();
