@@ -18,7 +18,9 @@ own_home() {
 
 # Starts Xvfb on a free display and points DISPLAY at it.
 start_display() {
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+    # -noreset: the server would start afresh, and refuse connections for a
+    # moment, each time its last client left.
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" 2>/dev/null &
     xvfb=$!
     n=0
     until [ -s "$work/display" ]; do
