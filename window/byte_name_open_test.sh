@@ -11,18 +11,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/strevane-byte-name.XXXXXX")
 # shellcheck source=window/x_display.sh
 . "$(dirname "$0")/x_display.sh"
 own_home
-editor=
-finish() {
-    [ -z "$editor" ] || kill "$editor" 2>/dev/null || true
-    stop_display
-    rm -rf "$work"
-}
-trap finish EXIT
-fail() {
-    echo "FAIL: $*" >&2
-    [ ! -s "$work/log" ] || sed 's/^/strevane: /' "$work/log" >&2
-    exit 1
-}
+editor_test
 
 start_display
 export QT_QPA_PLATFORM=xcb

@@ -14,18 +14,7 @@ fixture=$2
 work=$(mktemp -d "${TMPDIR:-/tmp}/strevane-writes-nothing.XXXXXX")
 # shellcheck source=window/x_display.sh
 . "$(dirname "$0")/x_display.sh"
-editor=
-finish() {
-    [ -z "$editor" ] || kill "$editor" 2>/dev/null || true
-    stop_display
-    rm -rf "$work"
-}
-trap finish EXIT
-fail() {
-    echo "FAIL: $*" >&2
-    [ ! -s "$work/log" ] || sed 's/^/strevane: /' "$work/log" >&2
-    exit 1
-}
+editor_test
 shows() {
     window "^$1\$" "$2"
 }

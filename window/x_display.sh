@@ -7,6 +7,26 @@
 
 xvfb=
 
+# For a test of the Linux program: when the test ends, the program (its pid
+# in $editor, once started) is ended, the display stopped and $work removed.
+editor=
+end_editor_test() {
+    [ -z "$editor" ] || kill "$editor" 2>/dev/null || true
+    stop_display
+    rm -rf "$work"
+}
+editor_test() {
+    trap end_editor_test EXIT
+}
+
+# Fails the test with a reason, and the program's output ($work/log) after
+# it; a test with more to show defines its own.
+fail() {
+    echo "FAIL: $*" >&2
+    [ ! -s "$work/log" ] || sed 's/^/strevane: /' "$work/log" >&2
+    exit 1
+}
+
 # A home folder of the test's own, in $work: what the program or Wine keeps
 # there (Qt's and fontconfig's caches, say) never reaches the user's.
 own_home() {
