@@ -25,7 +25,11 @@ fail() {
     exit 1
 }
 
-mkdir "$work/bin"
+# A copy the scratch user can reach, wherever the clone lies (it may be in a
+# folder that only its owner may enter).
+mkdir "$work/bin" "$work/scripts"
+cp "$install_deps" "$(dirname "$install_deps")/packages.txt" "$work/scripts/"
+install_deps="$work/scripts/$(basename "$install_deps")"
 cat >"$work/bin/dpkg-query" <<STANDIN
 #!/bin/sh
 for pkg; do :; done
