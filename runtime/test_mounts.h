@@ -71,6 +71,22 @@ inline std::string FindProgram(const std::string& name)
     return {};
 }
 
+// What a file under /proc holds; empty once its process has ended, which
+// may happen between the open and the read (ESRCH), as any process of a
+// parallel test run may.
+inline std::string ProcText(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    std::string text;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(got));
+    ::close(fd);
+    return text;
+}
+
 // A file system in an image file, mounted through its FUSE driver in a
 // scratch folder for the object's lifetime. When something it needs is
 // missing (/dev/fuse, a loop device, a tool, the right to mount), skipReason()
@@ -234,8 +250,7 @@ private:
             const std::string name = entry.path().filename().string();
             if (name.find_first_not_of("0123456789") != std::string::npos)
                 continue;
-            std::ifstream in(entry.path() / "cmdline", std::ios::binary);
-            const std::string cmdline { std::istreambuf_iterator<char>(in), {} };
+            const std::string cmdline = ProcText(entry.path() / "cmdline");
             for (std::size_t at = 0; at < cmdline.size(); at = cmdline.find('\0', at) + 1) {
                 if (cmdline.c_str() + at == m_mountPoint.string())
                     return static_cast<pid_t>(std::stol(name));
@@ -298,8 +313,7 @@ private:
     {
         if (m_driver <= 0 || ::kill(m_driver, 0) != 0)
             return true;
-        std::ifstream in("/proc/" + std::to_string(m_driver) + "/stat");
-        const std::string stat { std::istreambuf_iterator<char>(in), {} };
+        const std::string stat = ProcText("/proc/" + std::to_string(m_driver) + "/stat");
         const std::size_t end = stat.rfind(')');
         return end == std::string::npos || stat.compare(end, 3, ") Z") == 0;
     }
