@@ -42,6 +42,23 @@ void DropIconIndent(QMessageBox& box)
     grid->setColumnStretch(1, 1);
 }
 
+// The entry as Qt's filter string: the label, then the pattern in any case.
+QString QtNameFilter(const FileType& type)
+{
+    QString anyCase;
+    for (const QChar c : type.pattern) {
+        if (c.toLower() == c.toUpper()) {
+            anyCase += c;
+            continue;
+        }
+        anyCase += u'[';
+        anyCase += c.toLower();
+        anyCase += c.toUpper();
+        anyCase += u']';
+    }
+    return type.label + QStringLiteral(" (") + anyCase + u')';
+}
+
 } // namespace
 
 void QtToolkit::MsgBox(const QString& prompt, int style, const QString& title)
@@ -79,9 +96,11 @@ std::optional<QString> QtToolkit::GetOpenFileName(
     dialog.setObjectName(QStringLiteral("OpenMPC"));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    // Name filters match without regard to case unless QDir::CaseSensitive is
-    // set, so "*.mpc" also lists "KYLE.MPC".
-    dialog.setNameFilters({ types[0].label, types[1].label });
+    // Qt's own dialog matches "*.mpc" in any case, GTK's only as spelled: each
+    // gets the pattern in every case ("*.[mM][pP][cC]") after the label, and
+    // shows the label alone.
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    dialog.setNameFilters({ QtNameFilter(types[0]), QtNameFilter(types[1]) });
     dialog.setDefaultSuffix(QStringLiteral("mpc"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;

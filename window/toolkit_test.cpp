@@ -1,5 +1,6 @@
 #include "window/toolkit.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -108,7 +109,7 @@ class QtOpenDialog : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (const char* name : { "kyle.mpc", "JAN.MPC", "notes.txt" })
+        for (const char* name : { "kyle.mpc", "JAN.MPC", "Rahn.Mpc", "notes.txt" })
             WriteBytes(m_dir / name, "");
     }
 
@@ -123,6 +124,7 @@ TEST_F(QtOpenDialog, ListsCharacterFilesInAnyCaseAndReturnsTheChosenPath)
     QStringList listed;
     QString title;
     QStringList filters;
+    QStringList shownFilters;
     bool forcedOwn = true;
     bool own = false;
     ModalAnswer answer([&](QWidget* modal) {
@@ -130,13 +132,17 @@ TEST_F(QtOpenDialog, ListsCharacterFilesInAnyCaseAndReturnsTheChosenPath)
         ASSERT_NE(dialog, nullptr);
         title = dialog->windowTitle();
         filters = dialog->nameFilters();
+        if (auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) {
+            for (int i = 0; i < types->count(); ++i)
+                shownFilters << types->itemText(i);
+        }
         // Not forced: the offscreen platform has no dialog of its own to offer.
         forcedOwn = dialog->testOption(QFileDialog::DontUseNativeDialog);
         own = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) != nullptr;
         auto* model = dialog->findChild<QFileSystemModel*>();
         ASSERT_NE(model, nullptr);
         const auto rows = [&] { return model->rowCount(model->index(folder())); };
-        WaitFor([&] { return rows() >= 2; });
+        WaitFor([&] { return rows() >= 3; });
         for (int row = 0; row < rows(); ++row)
             listed << model->index(row, 0, model->index(folder())).data().toString();
         ChooseThrough(dialog, path("JAN.MPC"));
@@ -150,9 +156,11 @@ TEST_F(QtOpenDialog, ListsCharacterFilesInAnyCaseAndReturnsTheChosenPath)
     EXPECT_EQ(title, QStringLiteral("Open Jedi Knight MPC File"));
     EXPECT_FALSE(forcedOwn);
     EXPECT_TRUE(own);
-    EXPECT_EQ(filters, (QStringList { "Character files (*.mpc)", "All files (*)" }));
+    EXPECT_EQ(filters,
+        (QStringList { "Character files (*.mpc) (*.[mM][pP][cC])", "All files (*) (*)" }));
+    EXPECT_EQ(shownFilters, (QStringList { "Character files (*.mpc)", "All files (*)" }));
     listed.sort();
-    EXPECT_EQ(listed, (QStringList { "JAN.MPC", "kyle.mpc" }));
+    EXPECT_EQ(listed, (QStringList { "JAN.MPC", "Rahn.Mpc", "kyle.mpc" }));
     ASSERT_TRUE(chosen.has_value());
     EXPECT_EQ(*chosen, path("JAN.MPC"));
 }

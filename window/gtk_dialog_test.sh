@@ -1,0 +1,18 @@
+#!/bin/sh
+# Runs gtk_dialog_test in a private X display with Qt's GTK platform theme,
+# the way a GNOME or XFCE session asks for GTK's file dialog. GTK keeps its
+# settings in memory and reaches no session bus, so that nothing it does can
+# touch the user's own settings or files.
+# Usage: gtk_dialog_test.sh GTK_DIALOG_TEST [GTEST OPTIONS]
+set -eu
+work=$(mktemp -d "${TMPDIR:-/tmp}/strevane-gtk-dialog.XXXXXX")
+# shellcheck source=window/x_display.sh
+. "$(dirname "$0")/x_display.sh"
+trap 'stop_display; rm -rf "$work"' EXIT
+own_home
+mkdir -m 700 "$work/runtime"
+export XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb QT_QPA_PLATFORMTHEME=gtk3 \
+    GSETTINGS_BACKEND=memory GIO_USE_VFS=local
+unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS XDG_CURRENT_DESKTOP
+start_display
+"$@"
