@@ -15,4 +15,6 @@ export XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb QT_QPA_PLATFORMTHEME=
     GSETTINGS_BACKEND=memory GIO_USE_VFS=local
 unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS XDG_CURRENT_DESKTOP
 start_display
-"$@"
+# GTK, GLib and fontconfig keep what they allocate until the process ends; a
+# sanitizer build's leak check would count it.
+ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" "$@"
