@@ -1,10 +1,14 @@
 #include "window/toolkit.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 
 #include "runtime/text.h"
 #include "window/system_dialog.h"
@@ -42,6 +46,23 @@ void DropIconIndent(QMessageBox& box)
     grid->setColumnStretch(1, 1);
 }
 
+// A box is as wide as its text, and Qt adds 50 pixels for its title; a title
+// bar the program draws itself (Qt's own on Wayland) centres the title and
+// keeps about 80 pixels on either side for the icon and the buttons, and
+// clips the title beyond them ("Strevane" became "Streva"). The box keeps
+// that room, more with a larger font.
+void MakeRoomForTitle(QMessageBox& box)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return;
+    const QFontMetrics metrics(box.font());
+    const int width
+        = metrics.horizontalAdvance(box.windowTitle()) + std::max(160, 10 * metrics.height());
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+        grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 // The entry as Qt's filter string: the label, then the pattern in any case.
 QString QtNameFilter(const FileType& type)
 {
@@ -75,6 +96,7 @@ void QtToolkit::MsgBox(const QString& prompt, int style, const QString& title)
     box.setTextFormat(Qt::PlainText);
     if (icon == QMessageBox::NoIcon)
         DropIconIndent(box);
+    MakeRoomForTitle(box);
     box.exec();
 }
 
