@@ -92,6 +92,7 @@ until [ -f "$work/dialog-class" ]; do
 done
 [ "$(cat "$work/dialog-class")" = "#32770" ] ||
     fail "the open dialog is not Windows' own (window class '$(cat "$work/dialog-class")')"
+import -window "$desktop" "${screenshot%.png}-dialog.png" || fail "no screenshot of the dialog"
 focus
 xdotool type --delay 30 kyle.mpc
 # The name field's completion list may take the first Return.
