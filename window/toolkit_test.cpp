@@ -156,8 +156,8 @@ TEST_F(QtOpenDialog, ListsCharacterFilesInAnyCaseAndReturnsTheChosenPath)
     EXPECT_EQ(title, QStringLiteral("Open Jedi Knight MPC File"));
     EXPECT_FALSE(forcedOwn);
     EXPECT_TRUE(own);
-    EXPECT_EQ(filters,
-        (QStringList { "Character files (*.mpc) (*.[mM][pP][cC])", "All files (*) (*)" }));
+    EXPECT_EQ(
+        filters, (QStringList { "Character files (*.mpc) (*.[mM][pP][cC])", "All files (*) (*)" }));
     EXPECT_EQ(shownFilters, (QStringList { "Character files (*.mpc)", "All files (*)" }));
     listed.sort();
     EXPECT_EQ(listed, (QStringList { "JAN.MPC", "Rahn.Mpc", "kyle.mpc" }));
