@@ -24,6 +24,8 @@ constexpr int kTitleBarHeight = 30;
 // the three buttons.
 constexpr int kIconRoom = 35;
 constexpr int kButtonsRoom = 77;
+// Weston's panel across the top of the screen, with its clock.
+constexpr int kPanelHeight = 40;
 
 // The whole screen as the compositor shows it; a null image when it could
 // not be had.
@@ -90,23 +92,35 @@ protected:
         ASSERT_FALSE(s_desktop.isNull()) << "weston-screenshooter gave no picture";
     }
 
-    // Shows the box as the program does and photographs it once drawn.
+    // Shows the box as the program does and photographs it once drawn: when
+    // two pictures in a row agree, the compositor's opening animation (and
+    // the last box's closing one) is over. Ten seconds at most.
     Shown show(const QString& prompt, const QString& title)
     {
         QImage shot;
-        QTimer::singleShot(800, [&] {
+        QImage previous;
+        int tries = 0;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
             shot = Screenshot();
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            const bool drawn = box && !shot.isNull() && shot == previous
+                && !ChangedArea(shot, s_desktop, kPanelHeight).isEmpty();
+            previous = shot;
+            if (!drawn && ++tries < 40)
+                return;
+            poll.stop();
+            if (box)
                 box->accept();
             else
                 QApplication::closeAllWindows();
         });
+        poll.start(250);
         QtToolkit toolkit;
         toolkit.MsgBox(prompt, 0, title);
         if (shot.isNull())
             return {};
-        // The panel across the top holds a clock.
-        const QRect box = ChangedArea(shot, s_desktop, 40);
+        const QRect box = ChangedArea(shot, s_desktop, kPanelHeight);
         return { box, TitleInk(shot, box) };
     }
 
