@@ -11,9 +11,11 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/strevane-gtk-dialog.XXXXXX")
 trap 'stop_display; rm -rf "$work"' EXIT
 own_home
 mkdir -m 700 "$work/runtime"
+# A session bus that is not there: unset, GLib would start one of its own
+# (dbus-launch) that outlives the test.
 export XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb QT_QPA_PLATFORMTHEME=gtk3 \
-    GSETTINGS_BACKEND=memory GIO_USE_VFS=local
-unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS XDG_CURRENT_DESKTOP
+    GSETTINGS_BACKEND=memory GIO_USE_VFS=local DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus"
+unset WAYLAND_DISPLAY XDG_CURRENT_DESKTOP
 start_display
 # GTK, GLib and fontconfig keep what they allocate until the process ends; a
 # sanitizer build's leak check would count it.
