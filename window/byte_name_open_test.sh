@@ -27,12 +27,7 @@ box=$(window '^(Strevane|INVALID FILE DETECTED!)$' 300) || fail "$name showed no
 
 # The line-21 message closes; then Force1 one step up, and Ctrl+S.
 xdotool windowfocus --sync "$box" key Return
-n=0
-while xdotool search --onlyvisible --name '^Strevane$' >/dev/null 2>&1; do
-    [ "$n" -lt 50 ] || fail "the line-21 message did not close"
-    sleep 0.1
-    n=$((n + 1))
-done
+gone '^Strevane$' "the line-21 message did not close"
 xdotool windowfocus --sync "$main" key --delay 50 Tab Right ctrl+s
 
 # The file as the editor writes it: Force1 at 5, every other level as loaded.

@@ -107,12 +107,7 @@ done
 
 # The line-21 message; then Force1 one step up, and Save (Tab 15 times on).
 keys Return
-n=0
-while xdotool search --onlyvisible --name '^Strevane$' >/dev/null 2>&1; do
-    [ "$n" -lt 50 ] || fail "the line-21 message did not close"
-    sleep 0.1
-    n=$((n + 1))
-done
+gone '^Strevane$' "the line-21 message did not close"
 keys Tab Right
 import -window "$desktop" "$screenshot" || fail "no screenshot"
 keys Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab space
@@ -124,12 +119,7 @@ until_same "$work/expected.mpc" "$player/kyle.mpc" "the saved file is not the ex
 # Quit, then nothing new under HKEY_CURRENT_USER\Software but the file
 # dialog's recent places, and no new file in the users' folders.
 keys ctrl+q
-n=0
-while xdotool search --onlyvisible --name "^Marbek's Strevane" >/dev/null 2>&1; do
-    [ "$n" -lt 50 ] || fail "Ctrl+Q did not end the program"
-    sleep 0.1
-    n=$((n + 1))
-done
+gone "^Marbek's Strevane" "Ctrl+Q did not end the program"
 "$wineserver" -k 2>/dev/null || true
 "$wineserver" -w
 unset DISPLAY

@@ -23,14 +23,6 @@ keys() {
     shift
     xdotool key --delay 40 "$@"
 }
-gone() {
-    n=0
-    while xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; do
-        [ "$n" -lt 50 ] || fail "\"$1\" did not close"
-        sleep 0.1
-        n=$((n + 1))
-    done
-}
 
 watched="home config data cache state runtime"
 for folder in $watched; do
@@ -72,7 +64,7 @@ xdotool type --delay 20 "$work/game/kyle.mpc"
 keys "$dialog" Return
 box=$(shows Strevane 100) || fail "kyle.mpc did not open"
 keys "$box" Return
-gone Strevane
+gone "^Strevane$" "\"Strevane\" did not close"
 
 # Force1 one step, then Save.
 keys "$form" Tab Right ctrl+s
@@ -86,7 +78,7 @@ done
 keys "$form" F1
 box=$(shows Strevane 100) || fail "F1 showed no About box"
 keys "$box" Return
-gone Strevane
+gone "^Strevane$" "\"Strevane\" did not close"
 
 keys "$form" alt+f w
 n=0

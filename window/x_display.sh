@@ -72,6 +72,17 @@ window() {
     return 1
 }
 
+# Waits up to five seconds until no shown window's title matches the pattern
+# $1; else fails with $2.
+gone() {
+    n=0
+    while xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; do
+        [ "$n" -lt 50 ] || fail "$2"
+        sleep 0.1
+        n=$((n + 1))
+    done
+}
+
 # The bytes the editor writes for the test's kyle.mpc with levels $1..$15.
 kyle_saved() {
     printf 'version 1\r\nmodel: ky.3do\r\nsoundclass: ky.snd\r\nsidemat: sabergreen0.mat\n'
