@@ -1,17 +1,13 @@
 #include "window/form1.h"
 
 #include <atomic>
-#include <exception>
-#include <memory>
 #include <optional>
 #include <variant>
 
 #include <QAction>
-#include <QApplication>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QIcon>
 #include <QLabel>
@@ -19,25 +15,20 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QPainter>
-#include <QProgressDialog>
-#include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
 #include <QStyle>
-#include <QStyleOptionSlider>
-#include <QThread>
 #include <QToolTip>
 
 #include "charfile/layout.h"
 #include "charfile/load.h"
 #include "charfile/save.h"
 #include "desktop/web_page.h"
-#include "runtime/line_reader.h"
 #include "runtime/text.h"
 #include "window/icon_sizes.h"
 #include "window/messages.h"
+#include "window/track_bar_style.h"
 #include "window/version.h"
 
 namespace {
@@ -66,189 +57,19 @@ constexpr int kSliderWidth = 3000;
 constexpr std::array<int, CharFile::kRowCount> kLabelWidths { 1695, 1695, 1695, 1575, 1575, 1575,
     1695, 1575, 1575, 1695, 1695, 1575, 1695, 1575, 1695 };
 
-// A row is 17 pixels high, which the toolkit's slider with tick marks
-// outgrows (its thumb is drawn partly above the top). This caps the thumb and
-// the ticks so both fit, as a classic track bar does at this height.
-class TrackBarStyle : public QProxyStyle {
-public:
-    int pixelMetric(
-        PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
-    {
-        const int base = QProxyStyle::pixelMetric(metric, option, widget);
-        switch (metric) {
-        case PM_SliderThickness:
-        case PM_SliderControlThickness:
-            return std::min(base, 11);
-        case PM_SliderTickmarkOffset:
-            return std::min(base, 3);
-        default:
-            return base;
-        }
-    }
-
-    // The style's own tick marks take a shade of the window's colour, which a
-    // dark palette makes all but invisible; they are drawn in the text's
-    // colour instead, and the handle gets a rim of it.
-    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
-        QPainter* painter, const QWidget* widget) const override
-    {
-        const auto* slider = qstyleoption_cast<const QStyleOptionSlider*>(option);
-        if (control != CC_Slider || !slider) {
-            QProxyStyle::drawComplexControl(control, option, painter, widget);
-            return;
-        }
-        QStyleOptionSlider plain = *slider;
-        plain.subControls &= ~SC_SliderTickmarks;
-        QProxyStyle::drawComplexControl(control, &plain, painter, widget);
-
-        painter->save();
-        painter->setPen(slider->palette.color(QPalette::WindowText));
-        if (slider->subControls & SC_SliderTickmarks && slider->tickInterval > 0) {
-            const int length = proxy()->pixelMetric(PM_SliderLength, slider, widget);
-            const int available = proxy()->pixelMetric(PM_SliderSpaceAvailable, slider, widget);
-            const QRect groove
-                = proxy()->subControlRect(CC_Slider, slider, SC_SliderGroove, widget);
-            const int bottom = slider->rect.bottom();
-            for (int value = slider->minimum; value <= slider->maximum;
-                 value += slider->tickInterval) {
-                const int x = sliderPositionFromValue(slider->minimum, slider->maximum, value,
-                                  available, slider->upsideDown)
-                    + length / 2 + slider->rect.left();
-                painter->drawLine(x, std::max(groove.bottom() + 1, bottom - 2), x, bottom);
-            }
-        }
-        if (slider->subControls & SC_SliderHandle) {
-            const QRect handle
-                = proxy()->subControlRect(CC_Slider, slider, SC_SliderHandle, widget);
-            painter->setBrush(Qt::NoBrush);
-            painter->drawRect(handle.adjusted(0, 0, -1, -1));
-        }
-        painter->restore();
-    }
-};
-
 // The rows were laid out for a small dialog font; a larger one would not fit
 // the longest captions into their labels.
 constexpr qreal kLargestFontPoints = 8.5;
 
 const QString kCaption = QStringLiteral("Marbek's Strevane");
 
+// Spelt out: Windows has no standard key for quitting.
+const QKeySequence kExitKey(Qt::CTRL | Qt::Key_Q);
+
 // One visitor from several lambdas.
 template <typename... Handlers> struct Overloaded : Handlers... {
     using Handlers::operator()...;
 };
-
-// How long a read may take before the progress dialog offers Cancel.
-constexpr int kProgressAfterMs = 500;
-
-// Holds back what the user does to window (clicks, keys, shortcuts, drops,
-// the close box) while a read runs, so that it cannot start a second one or
-// move a slider; the window still repaints. Once the window-modal progress
-// dialog shows, Qt holds them back as well; this covers the time before.
-class InputHeld : public QObject {
-public:
-    explicit InputHeld(QWidget* window)
-        : m_window(window)
-    {
-        QCoreApplication::instance()->installEventFilter(this);
-    }
-    ~InputHeld() override { QCoreApplication::instance()->removeEventFilter(this); }
-    InputHeld(const InputHeld&) = delete;
-    InputHeld& operator=(const InputHeld&) = delete;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (!IsInput(event->type()))
-            return false;
-        const auto* widget = qobject_cast<QWidget*>(watched);
-        if (!widget || widget->window() != m_window)
-            return false;
-        // Accepted, a shortcut override keeps the key from any shortcut; an
-        // ignored close keeps the window open.
-        event->setAccepted(event->type() == QEvent::ShortcutOverride);
-        return true;
-    }
-
-private:
-    static bool IsInput(QEvent::Type type)
-    {
-        switch (type) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::ShortcutOverride:
-        case QEvent::Shortcut:
-        case QEvent::Wheel:
-        case QEvent::DragEnter:
-        case QEvent::DragMove:
-        case QEvent::Drop:
-        case QEvent::ContextMenu:
-        case QEvent::TouchBegin:
-        case QEvent::Close:
-            return true;
-        default:
-            return false;
-        }
-    }
-
-    QWidget* m_window;
-};
-
-// What a read off the window's thread came to: its outcome, or nothing when
-// the read was stopped; cancelled when the user pressed Cancel, even if the
-// work had ended by then.
-template <typename Outcome> struct OffThread {
-    std::optional<Outcome> outcome;
-    bool cancelled = false;
-};
-
-// Runs work(stop) on a thread of its own while the window's events go on,
-// under the busy cursor (an arrow beside it: Cancel can be pressed). After
-// kProgressAfterMs a window-modal progress dialog shows label and Cancel,
-// which sets stop. Returns once the work has ended; a failure other than
-// ReadCancelled is thrown here, on the window's thread.
-template <typename Work>
-auto RunOffThread(QWidget* window, const QString& label, Work work)
-    -> OffThread<decltype(work(nullptr))>
-{
-    OffThread<decltype(work(nullptr))> result;
-    std::atomic<bool> stop = false;
-    std::exception_ptr failure;
-    const InputHeld held(window);
-    QApplication::setOverrideCursor(Qt::BusyCursor);
-
-    QProgressDialog progress(label, QStringLiteral("Cancel"), 0, 0, window);
-    progress.setObjectName(QStringLiteral("Progress"));
-    progress.setWindowTitle(QString::fromLatin1(kApplicationTitle));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(kProgressAfterMs);
-    QObject::connect(&progress, &QProgressDialog::canceled, [&] { stop = true; });
-
-    QEventLoop loop;
-    const std::unique_ptr<QThread> thread(QThread::create([&] {
-        try {
-            result.outcome = work(&stop);
-        } catch (const ReadCancelled&) {
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    }));
-    QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
-    thread->start();
-    // Starts the dialog's clock; it shows only if the work outlasts it.
-    progress.setValue(0);
-    loop.exec();
-    thread->wait();
-
-    QApplication::restoreOverrideCursor();
-    result.cancelled = stop;
-    if (failure)
-        std::rethrow_exception(failure);
-    return result;
-}
 
 // Every size the icon was drawn at, so that title bars, task bars and
 // switchers each pick a sharp one rather than scaling a single picture.
@@ -276,6 +97,7 @@ Form1::Form1(QWidget* parent)
     , m_toolkit(m_ownToolkit.get())
     , m_services(DesktopServices::Real())
     , m_openMPC(*m_toolkit)
+    , m_reads(this, kExitKey)
 {
     init();
 }
@@ -285,6 +107,7 @@ Form1::Form1(Toolkit& toolkit, DesktopServices services, QWidget* parent)
     , m_toolkit(&toolkit)
     , m_services(std::move(services))
     , m_openMPC(toolkit)
+    , m_reads(this, kExitKey)
 {
     init();
 }
@@ -362,8 +185,7 @@ void Form1::buildMenu()
         ->setObjectName(QStringLiteral("Web"));
     QAction* exit = file->addAction(QStringLiteral("E&xit"), this, &QWidget::close);
     exit->setObjectName(QStringLiteral("Exit"));
-    // Spelt out: Windows has no standard key for quitting.
-    exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    exit->setShortcut(kExitKey);
 }
 
 void Form1::buildControls()
@@ -497,8 +319,8 @@ void Form1::openFile(const QString& file)
 bool Form1::LoadFP(const QString& file)
 {
     const QString fileTitle = ShownName(QFileInfo(file).fileName());
-    const auto read = RunOffThread(
-        this, Messages::Reading(fileTitle), [path = ToPath(file)](const std::atomic<bool>* stop) {
+    const auto read = m_reads.run(
+        Messages::Reading(fileTitle), [path = ToPath(file)](const std::atomic<bool>* stop) {
             return CharFile::LoadLevels(path, stop);
         });
     if (read.cancelled || !read.outcome)
@@ -520,11 +342,10 @@ void Form1::Command2_Click()
 {
     // A cancel that came too late to keep the file as it was still reports
     // the save that happened.
-    const auto save
-        = RunOffThread(this, Messages::Saving(ShownName(QFileInfo(m_currentFile).fileName())),
-            [path = ToPath(m_currentFile), levels = sliderLevels(),
-                w = ToCodePage(m_weirdchar->text())](
-                const std::atomic<bool>* stop) { return CharFile::Save(path, levels, w, stop); });
+    const auto save = m_reads.run(Messages::Saving(ShownName(QFileInfo(m_currentFile).fileName())),
+        [path = ToPath(m_currentFile), levels = sliderLevels(),
+            w = ToCodePage(m_weirdchar->text())](
+            const std::atomic<bool>* stop) { return CharFile::Save(path, levels, w, stop); });
     if (!save.outcome)
         return;
     std::visit(

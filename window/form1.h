@@ -21,6 +21,7 @@
 #include "charfile/layout.h"
 #include "desktop/game_folder.h"
 #include "runtime/error.h"
+#include "window/off_thread.h"
 #include "window/toolkit.h"
 
 class QLabel;
@@ -106,6 +107,7 @@ private:
     DesktopServices m_services;
     Desktop::GameLocation m_game;
     OpenDialog m_openMPC;
+    OffThread m_reads;
     QString m_currentFile;
     bool m_centred = false;
 

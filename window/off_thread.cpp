@@ -1,0 +1,169 @@
+#include "window/off_thread.h"
+
+#include <exception>
+#include <memory>
+#include <utility>
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QProgressDialog>
+#include <QThread>
+#include <QWidget>
+
+#include "runtime/line_reader.h"
+#include "window/toolkit.h"
+
+namespace {
+
+// Holds back what the user does to window while a read runs, so that it
+// cannot start a second one or move a slider; the window still repaints.
+// The close box, and the close key in any window of the program, ask for
+// the window to close instead.
+class InputHeld : public QObject {
+public:
+    InputHeld(QWidget* window, QKeySequence closeKey, std::function<void()> onClose)
+        : m_window(window)
+        , m_closeKey(std::move(closeKey))
+        , m_onClose(std::move(onClose))
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~InputHeld() override { QCoreApplication::instance()->removeEventFilter(this); }
+    InputHeld(const InputHeld&) = delete;
+    InputHeld& operator=(const InputHeld&) = delete;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || !IsInput(event->type()))
+            return false;
+        if (isCloseKey(event)) {
+            // Accepted, a shortcut override keeps the key from any shortcut;
+            // the press that follows is the request.
+            event->accept();
+            if (event->type() == QEvent::KeyPress)
+                m_onClose();
+            return true;
+        }
+        if (widget->window() != m_window)
+            return false;
+        if (event->type() == QEvent::Close)
+            m_onClose();
+        // An ignored close keeps the window open until the read has ended.
+        event->setAccepted(event->type() == QEvent::ShortcutOverride);
+        return true;
+    }
+
+private:
+    bool isCloseKey(const QEvent* event) const
+    {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+            return false;
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        return QKeySequence(key->keyCombination()) == m_closeKey;
+    }
+
+    static bool IsInput(QEvent::Type type)
+    {
+        switch (type) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::Wheel:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::Close:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    QWidget* m_window;
+    QKeySequence m_closeKey;
+    std::function<void()> m_onClose;
+};
+
+} // namespace
+
+OffThread::OffThread(QWidget* window, QKeySequence closeKey)
+    : m_window(window)
+    , m_closeKey(std::move(closeKey))
+{
+}
+
+bool OffThread::runWork(
+    const QString& label, const std::function<void(const std::atomic<bool>*)>& work)
+{
+    std::atomic<bool> stop = false;
+    std::exception_ptr failure;
+    m_closeAsked = false;
+    const InputHeld held(m_window, m_closeKey, [this] { askToClose(); });
+    // The busy cursor with an arrow beside it: Cancel can be pressed.
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+
+    // Not modal: the input held covers the window, and a modal box would keep
+    // the window's close box from being heard.
+    QProgressDialog progress(label, QStringLiteral("Cancel"), 0, 0, m_window);
+    progress.setObjectName(QStringLiteral("Progress"));
+    progress.setWindowTitle(QString::fromLatin1(kApplicationTitle));
+    progress.setWindowModality(Qt::NonModal);
+    progress.setMinimumDuration(kProgressAfterMs);
+    QObject::connect(&progress, &QProgressDialog::canceled, [&stop] { stop = true; });
+
+    QEventLoop loop;
+    const std::unique_ptr<QThread> thread(QThread::create([&] {
+        try {
+            work(&stop);
+        } catch (const ReadCancelled&) {
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }));
+    QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    m_stop = &stop;
+    m_thread = thread.get();
+    thread->start();
+    // Starts the box's clock; it shows only if the read outlasts it.
+    progress.setValue(0);
+    loop.exec();
+    // The loop also ends when the program is asked to end; the read is then
+    // stopped before it is waited for.
+    if (!thread->isFinished())
+        stop = true;
+    thread->wait();
+    m_stop = nullptr;
+    m_thread = nullptr;
+    QApplication::restoreOverrideCursor();
+
+    // Once the caller has dealt with the outcome.
+    if (m_closeAsked)
+        QMetaObject::invokeMethod(m_window, &QWidget::close, Qt::QueuedConnection);
+    if (failure)
+        std::rethrow_exception(failure);
+    return !stop;
+}
+
+void OffThread::askToClose()
+{
+    m_closeAsked = true;
+    if (m_stop)
+        *m_stop = true;
+}
+
+void OffThread::finish()
+{
+    if (!m_thread)
+        return;
+    *m_stop = true;
+    m_thread->wait();
+}
