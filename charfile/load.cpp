@@ -2,14 +2,19 @@
 
 #include "charfile/snapshot.h"
 #include "runtime/error.h"
+#include "runtime/line_reader.h"
+#include "runtime/system_error.h"
 
 namespace CharFile {
 
-LoadOutcome LoadLevels(const std::filesystem::path& file, const std::atomic<bool>* stop)
+namespace {
+
+LoadOutcome Check(const Snapshot& snapshot)
 {
-    const Snapshot snapshot(file, stop);
     if (snapshot.notRegularFile())
         return Rejected { Rejection::NotRegularFile };
+    if (const std::optional<int> line = snapshot.longLine())
+        return Rejected { .why = Rejection::LineTooLong, .line = *line };
     if (snapshot.error() == Err::InputPastEnd)
         return Rejected { Rejection::Empty };
     if (snapshot.error() != 0)
@@ -29,6 +34,19 @@ LoadOutcome LoadLevels(const std::filesystem::path& file, const std::atomic<bool
     // Row 15's line, which has just been read.
     loaded.message = *snapshot.fetched(kMessageLine);
     return loaded;
+}
+
+} // namespace
+
+LoadOutcome LoadLevels(const std::filesystem::path& file, const std::atomic<bool>* stop)
+{
+    try {
+        return Check(Snapshot(file, stop));
+    } catch (const ReadCancelled&) {
+        throw;
+    } catch (...) {
+        return Rejected { Rejection::Unreadable, CurrentErrorNumber() };
+    }
 }
 
 } // namespace CharFile

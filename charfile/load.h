@@ -30,6 +30,7 @@ enum class Rejection {
     NotRegularFile, // a folder, FIFO, socket or device
     Empty,
     Unreadable, // with the error that stopped the read
+    LineTooLong, // a line that a load looks at is over kMaxLineBytes
     RowHoldsNoLevel, // the row's line is missing or holds no level in its range
 };
 
@@ -37,6 +38,7 @@ struct Rejected {
     Rejection why = Rejection::NotVersion1;
     int error = 0; // Unreadable: the error's number
     std::size_t row = 0; // RowHoldsNoLevel: the row, 1 to 15
+    int line = 0; // LineTooLong: the line, from 0
 
     bool operator==(const Rejected&) const = default;
 };
@@ -45,8 +47,9 @@ using LoadOutcome = std::variant<Loaded, Rejected>;
 
 // Reads file once and checks its version line and all fifteen rows. A row
 // whose line is missing or empty, whose level's character is no digit or
-// whose level is above the row's highest rejects the file. Never throws a
-// RuntimeError. Setting *stop, from another thread, ends the read within a
+// whose level is above the row's highest rejects the file. Throws nothing
+// but ReadCancelled: any failure, memory running out too, is a rejection.
+// Setting *stop, from another thread, ends the read within a
 // block with ReadCancelled (runtime/line_reader.h), and nothing comes back.
 LoadOutcome LoadLevels(const std::filesystem::path& file, const std::atomic<bool>* stop = nullptr);
 

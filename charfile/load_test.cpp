@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "charfile/snapshot.h"
 #include "charfile/test_files.h"
 #include "runtime/test_support.h"
 
@@ -53,6 +54,17 @@ TEST(LoadLevels, UnreadableFileSaysWhy)
     // A file holds at most 32767 lines.
     WriteBytes(
         folder / "long.mpc", Lines(CharacterLines(kAllOne)) + std::string(32767 - 23 + 1, '\n'));
+    // A line that a load looks at may be as long as a snapshot keeps, and
+    // not a byte longer; lines it does not look at may be any length.
+    auto lines = CharacterLines(kAllOne);
+    lines[3] = std::string(kMaxLineBytes, 'x');
+    lines[22] = std::string(kMaxLineBytes * 4, 'x');
+    WriteBytes(folder / "longest.mpc", Lines(lines));
+    lines[3] += 'x';
+    WriteBytes(folder / "too-long.mpc", Lines(lines, "\r\n"));
+    lines = CharacterLines(kAllOne);
+    lines[0] += std::string(kMaxLineBytes, ' ');
+    WriteBytes(folder / "long-version.mpc", Lines(lines));
     const struct {
         std::filesystem::path file;
         const char* why;
@@ -62,6 +74,9 @@ TEST(LoadLevels, UnreadableFileSaysWhy)
         { folder / "gone" / "a.mpc", "unreadable 76 Path not found" },
         { folder.path(), "not a regular file" },
         { folder / "long.mpc", "unreadable 6 Overflow" },
+        { folder / "longest.mpc", "loaded" },
+        { folder / "too-long.mpc", "line 3 too long" },
+        { folder / "long-version.mpc", "line 0 too long" },
     };
     for (const auto& c : cases)
         EXPECT_EQ(Describe(LoadLevels(c.file)), c.why) << c.file;

@@ -5,6 +5,7 @@
 #include "runtime/error.h"
 #include "runtime/line_reader.h"
 #include "runtime/replace_file.h"
+#include "runtime/system_error.h"
 
 namespace CharFile {
 
@@ -18,22 +19,24 @@ void SaveString(const std::filesystem::path& filename, std::string_view textToSa
 SaveOutcome Save(const std::filesystem::path& file, const Levels& levels, std::string_view w,
     const std::atomic<bool>* stop)
 {
-    const Snapshot now(file, stop);
-    // An empty file has no version line: it is no character file.
-    if (now.error() != 0 && now.error() != Err::InputPastEnd)
-        return Refused { now.error() };
-    if (!now.passesVersionCheck())
-        return Refused {};
-    Saved saved { ComposeText(now, levels, w) };
-    // The last moment a stop keeps the file as it was.
-    if (stop && stop->load())
-        throw ReadCancelled();
     try {
+        const Snapshot now(file, stop);
+        // An empty file has no version line: it is no character file.
+        if (now.error() != 0 && now.error() != Err::InputPastEnd)
+            return Refused { now.error(), now.longLine() };
+        if (!now.passesVersionCheck())
+            return Refused {};
+        Saved saved { ComposeText(now, levels, w) };
+        // The last moment a stop keeps the file as it was.
+        if (stop && stop->load())
+            throw ReadCancelled();
         SaveString(file, saved.text);
-    } catch (const RuntimeError& e) {
-        return Failed { e.number() };
+        return saved;
+    } catch (const ReadCancelled&) {
+        throw;
+    } catch (...) {
+        return Failed { CurrentErrorNumber() };
     }
-    return saved;
 }
 
 } // namespace CharFile

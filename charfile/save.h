@@ -21,10 +21,12 @@ struct Saved {
     std::string text;
 };
 
-// The file has gone, cannot be read (error) or no longer passes the version
-// check (no error): a save never recreates or overwrites it.
+// The file has gone, cannot be read (error; longLine when a head line is
+// over kMaxLineBytes) or no longer passes the version check (no error): a
+// save never recreates or overwrites it.
 struct Refused {
     std::optional<int> error;
+    std::optional<int> longLine; // from 0
 };
 
 // The write failed with error; the file is as it was.
@@ -38,7 +40,8 @@ using SaveOutcome = std::variant<Saved, Refused, Failed>;
 // from that read and levels (w, the composing line end, after each line) and
 // writes it with SaveString. Setting *stop, from another thread, before the
 // write begins ends the save with ReadCancelled (runtime/line_reader.h) and
-// the file as it was; once the write has begun it runs to its end.
+// the file as it was; once the write has begun it runs to its end. Throws
+// nothing else: any failure, memory running out too, is an outcome.
 SaveOutcome Save(const std::filesystem::path& file, const Levels& levels, std::string_view w,
     const std::atomic<bool>* stop = nullptr);
 

@@ -8,6 +8,7 @@
 
 #include "charfile/compose.h"
 #include "charfile/load.h"
+#include "charfile/snapshot.h"
 #include "charfile/test_files.h"
 #include "linesel/get_lines.h"
 #include "runtime/error.h"
@@ -286,6 +287,26 @@ TEST(SaveFailure, FileNoLongerACharacterFile)
     WriteBytes(file, "VERSION 1 again\n");
     EXPECT_EQ(Describe(Save(file, kKyleLevels, kWeirdchar)), "saved");
     EXPECT_EQ(GetLines::GetLinesText(file, "0"), "VERSION 1 again\r\n");
+}
+
+// A head line too long to keep refuses the save and names the line; one
+// beyond the lines a save looks at is no concern of it.
+TEST(SaveFailure, HeadLineTooLongIsNamed)
+{
+    TempFolder folder;
+    const auto file = folder / "a.mpc";
+    auto lines = CharacterLines(kKyleLevels);
+    lines[4] = std::string(kMaxLineBytes + 1, 'x');
+    WriteBytes(file, Lines(lines));
+    const std::string before = ReadBytes(file);
+    EXPECT_EQ(Describe(Save(file, kZero, kWeirdchar)), "refused: line 4 too long");
+    EXPECT_EQ(ReadBytes(file), before);
+
+    lines[4] = "tipmat: sabergreen1.mat";
+    lines.push_back(std::string(kMaxLineBytes + 1, 'x'));
+    WriteBytes(file, Lines(lines));
+    EXPECT_EQ(Describe(Save(file, kZero, kWeirdchar)), "saved");
+    EXPECT_EQ(ReadBytes(file), SavedFile(kKyleHead, kZero));
 }
 
 TEST(SaveFailure, LeavesNothingOpenAndTheNextSaveWorks)

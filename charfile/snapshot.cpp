@@ -5,7 +5,9 @@
 #include "charfile/layout.h"
 #include "linesel/get_lines.h"
 #include "runtime/error.h"
+#include "runtime/line_reader.h"
 #include "runtime/regular_file.h"
+#include "runtime/system_error.h"
 
 namespace CharFile {
 
@@ -25,12 +27,18 @@ constexpr auto kLines = [] {
 Snapshot::Snapshot(const std::filesystem::path& file, const std::atomic<bool>* stop)
 {
     try {
-        m_table = GetLines::ReadLineTableOnce(file, kLines, stop);
+        m_table = GetLines::ReadLineTableOnce(
+            file, kLines, { .lineBytes = kMaxLineBytes, .stop = stop });
+    } catch (const ReadCancelled&) {
+        throw;
     } catch (const NotRegularFileError& e) {
         m_error = e.number();
         m_notRegularFile = true;
-    } catch (const RuntimeError& e) {
+    } catch (const LineTooLongError& e) {
         m_error = e.number();
+        m_longLine = static_cast<int>(e.line());
+    } catch (...) {
+        m_error = CurrentErrorNumber();
     }
 }
 

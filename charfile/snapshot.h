@@ -13,18 +13,26 @@
 
 namespace CharFile {
 
+// The longest line a snapshot keeps. A character file's lines are short;
+// this keeps a file of one huge line from taking all memory.
+inline constexpr std::size_t kMaxLineBytes = 64 * 1024;
+
 class Snapshot {
 public:
     // Reads file once, whole, as GetLines reads it. A read that fails keeps
-    // no line and its error. Setting *stop ends the read with ReadCancelled
+    // no line and its error; no failure is thrown. Setting *stop ends the read with ReadCancelled
     // (runtime/line_reader.h), which is thrown: there is no snapshot then.
     explicit Snapshot(const std::filesystem::path& file, const std::atomic<bool>* stop = nullptr);
 
     // 0 when the file was read, else the number of the error that stopped
     // the read: 53, 76, 70, 62 for an empty file, 6 for one of more than
-    // 32767 lines, 75 for anything but a regular file (then notRegularFile).
+    // 32767 lines or a line over kMaxLineBytes (then longLine), 75 for
+    // anything but a regular file (then notRegularFile), 7 when memory ran
+    // out.
     int error() const { return m_error; }
     bool notRegularFile() const { return m_notRegularFile; }
+    // The line, from 0, that is longer than kMaxLineBytes.
+    std::optional<int> longLine() const { return m_longLine; }
 
     // Line n (0 to 21) as GetLinesText gives it: its text followed by CR LF,
     // or empty text for an empty line and for the line after the last.
@@ -38,6 +46,7 @@ private:
     std::optional<GetLines::LineTable> m_table;
     int m_error = 0;
     bool m_notRegularFile = false;
+    std::optional<int> m_longLine;
 };
 
 } // namespace CharFile

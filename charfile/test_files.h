@@ -115,6 +115,8 @@ inline std::string Describe(const CharFile::LoadOutcome& outcome)
     case CharFile::Rejection::Unreadable:
         return "unreadable " + std::to_string(rejected->error) + " "
             + std::string(ErrorDescription(rejected->error));
+    case CharFile::Rejection::LineTooLong:
+        return "line " + std::to_string(rejected->line) + " too long";
     case CharFile::Rejection::RowHoldsNoLevel:
         return "row " + std::to_string(rejected->row) + " holds no level";
     }
@@ -129,8 +131,11 @@ inline std::string Describe(const CharFile::SaveOutcome& outcome)
         return std::string(kind) + " " + std::to_string(number) + " "
             + std::string(ErrorDescription(number));
     };
-    if (const auto* refused = std::get_if<CharFile::Refused>(&outcome))
+    if (const auto* refused = std::get_if<CharFile::Refused>(&outcome)) {
+        if (refused->longLine)
+            return "refused: line " + std::to_string(*refused->longLine) + " too long";
         return refused->error ? words("refused", *refused->error) : "refused: no character file";
+    }
     if (const auto* failed = std::get_if<CharFile::Failed>(&outcome))
         return words("failed", failed->error);
     return "saved";

@@ -32,10 +32,10 @@ struct Pass {
 
 // One read of the whole file, copying out the lines numbered in kept
 // (ascending); a kept number beyond the file gets no line.
-Pass ReadPass(const std::filesystem::path& file, const std::vector<std::int16_t>& kept,
-    std::int64_t maxLines, const std::atomic<bool>* stop = nullptr)
+Pass ReadPass(
+    const std::filesystem::path& file, const std::vector<std::int16_t>& kept, LineCaps caps)
 {
-    LineReader reader(file, { .lines = maxLines, .stop = stop });
+    LineReader reader(file, caps);
     Pass pass;
     std::string text;
     for (const std::int16_t n : kept) {
@@ -66,11 +66,11 @@ std::string_view LineTable::line(std::int16_t index) const
 LineTable ReadLineTable(const std::filesystem::path& file, std::span<const std::int16_t> keep,
     const std::function<void()>& betweenPasses)
 {
-    const std::int64_t count = ReadPass(file, {}, kMaxLines).count;
+    const std::int64_t count = ReadPass(file, {}, { .lines = kMaxLines }).count;
     if (betweenPasses)
         betweenPasses();
     std::vector<std::int16_t> kept = Kept(keep, count);
-    Pass stored = ReadPass(file, kept, std::numeric_limits<std::int64_t>::max());
+    Pass stored = ReadPass(file, kept, {});
     // The table keeps the first pass's size. One line more takes its last
     // entry, unless that line is one more than a file may hold; a second
     // one is out of the table.
@@ -90,11 +90,12 @@ LineTable ReadLineTable(
     return ReadLineTable(file, all, betweenPasses);
 }
 
-LineTable ReadLineTableOnce(const std::filesystem::path& file, std::span<const std::int16_t> keep,
-    const std::atomic<bool>* stop)
+LineTable ReadLineTableOnce(
+    const std::filesystem::path& file, std::span<const std::int16_t> keep, LineCaps caps)
 {
     std::vector<std::int16_t> kept = Kept(keep, kMaxLines);
-    Pass pass = ReadPass(file, kept, kMaxLines, stop);
+    caps.lines = std::min(caps.lines, kMaxLines);
+    Pass pass = ReadPass(file, kept, caps);
     // Only what the file has, and the empty entry after its last line.
     kept.erase(std::upper_bound(kept.begin(), kept.end(), pass.count), kept.end());
     pass.lines.resize(std::min(pass.lines.size(), kept.size()));

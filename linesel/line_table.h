@@ -5,7 +5,6 @@
 // lines.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -13,6 +12,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "runtime/line_reader.h"
 
 namespace GetLines {
 
@@ -62,9 +63,11 @@ LineTable ReadLineTable(
     const std::filesystem::path& file, const std::function<void()>& betweenPasses = {});
 
 // The table of file as one read finds it, keeping the lines in keep, with the
-// failures of the counting pass above. Setting *stop ends the read with
-// ReadCancelled (runtime/line_reader.h).
-LineTable ReadLineTableOnce(const std::filesystem::path& file, std::span<const std::int16_t> keep,
-    const std::atomic<bool>* stop = nullptr);
+// failures of the counting pass above, within caps (runtime/line_reader.h):
+// a kept line over caps.lineBytes is a LineTooLongError, and setting
+// *caps.stop ends the read with ReadCancelled. A file holds at most 32767
+// lines whatever caps.lines says.
+LineTable ReadLineTableOnce(
+    const std::filesystem::path& file, std::span<const std::int16_t> keep, LineCaps caps = {});
 
 } // namespace GetLines

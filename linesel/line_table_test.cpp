@@ -10,6 +10,7 @@
 
 #include "linesel/test_files.h"
 #include "runtime/error.h"
+#include "runtime/line_reader.h"
 #include "runtime/test_support.h"
 
 using namespace GetLines;
@@ -29,9 +30,8 @@ std::vector<std::string> Entries(const LineTable& table)
 
 TEST(LineTable, SplitsAtLfAcrossReadBlocks)
 {
-    // The reader takes 64 KiB at a time: these put line ends on both sides
-    // of a block's edge.
-    const std::size_t block = 64 * 1024;
+    // Line ends on both sides of a read block's edge.
+    const std::size_t block = LineReader::kBlockSize;
     const std::string full(block, 'x');
     const std::string almost(block - 1, 'x');
     const struct {

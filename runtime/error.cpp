@@ -5,11 +5,13 @@
 
 std::string_view ErrorDescription(int number)
 {
-    static constexpr std::array<std::pair<int, std::string_view>, 13> table { {
+    static constexpr std::array<std::pair<int, std::string_view>, 15> table { {
         { Err::InvalidCall, "Invalid procedure call or argument" },
         { Err::Overflow, "Overflow" },
+        { Err::OutOfMemory, "Out of memory" },
         { Err::SubscriptOutOfRange, "Subscript out of range" },
         { Err::TypeMismatch, "Type mismatch" },
+        { Err::Internal, "Internal error" },
         { Err::FileNotFound, "File not found" },
         { Err::FileAlreadyOpen, "File already open" },
         { Err::DeviceIO, "Device I/O error" },

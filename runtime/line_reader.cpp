@@ -2,21 +2,25 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 #include "runtime/error.h"
 #include "runtime/line_feeds.h"
 
 namespace {
 
-// Large enough that a small file takes one read and a big one few calls,
-// small enough to stay in the processor's cache between the copy and the
-// scan.
-constexpr std::size_t kBlockSize = 64 * 1024;
 // How much a skip counts at a time, so that only the piece where its last
 // line ends is walked line by line.
 constexpr std::size_t kSkipPiece = 4 * 1024;
 
+std::atomic<std::chrono::microseconds::rep> blockDelayForTests = 0;
+
 } // namespace
+
+void LineReader::SetBlockDelayForTests(std::chrono::microseconds delay)
+{
+    blockDelayForTests = delay.count();
+}
 
 LineReader::LineReader(const std::filesystem::path& file, LineCaps caps)
     : m_file(file)
@@ -35,6 +39,8 @@ bool LineReader::fill()
     if (m_atEnd)
         return false;
     // A block takes well under a millisecond, so a stop is met at once.
+    if (const auto delay = blockDelayForTests.load(std::memory_order_relaxed); delay > 0)
+        std::this_thread::sleep_for(std::chrono::microseconds(delay));
     if (m_caps.stop && m_caps.stop->load(std::memory_order_relaxed))
         throw ReadCancelled();
     m_position = 0;
@@ -63,7 +69,7 @@ bool LineReader::next(std::string& text)
                 return false;
             m_inLine = false;
             if (text.size() > m_caps.lineBytes)
-                throw RuntimeError(Err::Overflow);
+                throw LineTooLongError(m_lines);
             countLines(1);
             return true;
         }
@@ -73,7 +79,7 @@ bool LineReader::next(std::string& text)
         const std::size_t taken = lf ? static_cast<std::size_t>(lf - start) : left;
         // Room for a CR that turns out to belong to the line end.
         if (text.size() + taken > m_caps.lineBytes && text.size() + taken - 1 > m_caps.lineBytes)
-            throw RuntimeError(Err::Overflow);
+            throw LineTooLongError(m_lines);
         text.append(start, taken);
         m_position += taken;
         m_inLine = m_inLine || taken > 0;
@@ -83,7 +89,7 @@ bool LineReader::next(std::string& text)
             if (!text.empty() && text.back() == '\r')
                 text.pop_back();
             if (text.size() > m_caps.lineBytes)
-                throw RuntimeError(Err::Overflow);
+                throw LineTooLongError(m_lines);
             countLines(1);
             return true;
         }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -18,6 +19,7 @@
 #include <memory>
 #include <string>
 
+#include "runtime/error.h"
 #include "runtime/regular_file.h"
 
 // Going over a cap is Overflow (error 6), met as soon as the byte, the line
@@ -32,6 +34,22 @@ struct LineCaps {
     const std::atomic<bool>* stop = nullptr;
 };
 
+// A line longer than LineCaps::lineBytes: Overflow (error 6) like any cap,
+// and a type of its own so that a message can name the line.
+class LineTooLongError : public RuntimeError {
+public:
+    explicit LineTooLongError(std::int64_t line)
+        : RuntimeError(Err::Overflow)
+        , m_line(line)
+    {
+    }
+    // 0-based.
+    std::int64_t line() const { return m_line; }
+
+private:
+    std::int64_t m_line;
+};
+
 // A read stopped through LineCaps::stop. No RuntimeError, so that nothing
 // that words a failure takes it for one.
 class ReadCancelled : public std::exception {
@@ -41,13 +59,25 @@ public:
 
 class LineReader {
 public:
+    // Large enough that a small file takes one read and a big one few calls,
+    // small enough to stay in the processor's cache between the copy and the
+    // scan.
+    static constexpr std::size_t kBlockSize = 64 * 1024;
+
+    // A seam for tests of long reads: each block read from now on waits this
+    // long first, so that a read of a small file outlasts what a test
+    // watches, on any machine. The program never sets it.
+    static void SetBlockDelayForTests(std::chrono::microseconds delay);
+
     // Opens file: the RuntimeErrors of RegularFile, or Overflow when its size
     // is over caps.fileBytes.
     explicit LineReader(const std::filesystem::path& file, LineCaps caps = {});
 
     // The next line's text, without its line end; false at the end of the
-    // file. A failed read is the SystemError of its errno; a stopped one,
-    // before the next block is read, ReadCancelled.
+    // file. A line over caps.lineBytes is a LineTooLongError, met before more
+    // than a block beyond the cap is kept. A failed read is the SystemError
+    // of its errno; a stopped one, before the next block is read,
+    // ReadCancelled.
     bool next(std::string& text);
 
     // Passes over the next count lines without copying them, fast; how many

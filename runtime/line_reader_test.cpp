@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr std::size_t kBlock = 64 * 1024;
+constexpr std::size_t kBlock = LineReader::kBlockSize;
 
 std::vector<std::string> ReadAll(const std::filesystem::path& file, LineCaps caps = {})
 {

@@ -1,6 +1,8 @@
 #include "runtime/system_error.h"
 
 #include <cerrno>
+#include <exception>
+#include <new>
 #include <system_error>
 #include <utility>
 
@@ -42,6 +44,23 @@ int ErrorNumberFromErrno(int err, const std::filesystem::path& path)
             { EIO, Err::DeviceIO },
         },
         err);
+}
+
+int CurrentErrorNumber()
+{
+    try {
+        throw;
+    } catch (const RuntimeError& e) {
+        return e.number();
+    } catch (const std::bad_alloc&) {
+        return Err::OutOfMemory;
+    } catch (const std::filesystem::filesystem_error& e) {
+        return ErrorNumberFromErrno(e.code().value(), e.path1());
+    } catch (const std::system_error& e) {
+        return ErrorNumberFromErrno(e.code().value(), {});
+    } catch (...) {
+        return Err::Internal;
+    }
 }
 
 int ErrorNumberFromWindowsError(unsigned long code)

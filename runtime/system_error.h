@@ -18,6 +18,13 @@ inline RuntimeError SystemError(int err, const std::filesystem::path& path)
     return RuntimeError(ErrorNumberFromErrno(err, path));
 }
 
+// The error number of the exception being handled, for the catch (...) that
+// keeps any failure from ending the program: a RuntimeError's own number;
+// Out of memory (7) for std::bad_alloc; a std::system_error's errno (a
+// std::filesystem_error's among them) as above; Internal error (51) for
+// anything else. Only inside a catch block.
+int CurrentErrorNumber();
+
 // The error number for a Windows system error code (GetLastError's). A file
 // that another program holds open without sharing it is "file already open".
 int ErrorNumberFromWindowsError(unsigned long code);

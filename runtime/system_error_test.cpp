@@ -2,6 +2,10 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
+#include <new>
+#include <stdexcept>
+#include <system_error>
 
 #include <gtest/gtest.h>
 
@@ -61,4 +65,38 @@ TEST(ErrorNumberFromOpeners, NothingToOpenWithIsFileNotFound)
     EXPECT_EQ(ErrorNumberFromOpenerExit(3), Err::FileNotFound);
     EXPECT_EQ(ErrorNumberFromOpenerExit(4), Err::FileNotFound);
     EXPECT_EQ(ErrorNumberFromOpenerExit(1), Err::InvalidCall);
+}
+
+// Whatever a step throws becomes an error number that a box can word.
+TEST(CurrentErrorNumber, NamesEveryExceptionItMeets)
+{
+    const auto missing = std::filesystem::temp_directory_path() / "strevane-missing.mpc";
+    const struct {
+        const char* what;
+        std::function<void()> thrower;
+        int number;
+    } cases[] = {
+        { "a runtime error", [] { throw RuntimeError(Err::DiskFull); }, Err::DiskFull },
+        { "no memory", [] { throw std::bad_alloc(); }, Err::OutOfMemory },
+        { "a file system error",
+            [&] {
+                throw std::filesystem::filesystem_error(
+                    "x", missing, std::make_error_code(std::errc::permission_denied));
+            },
+            Err::PermissionDenied },
+        { "a system error",
+            [] { throw std::system_error(std::make_error_code(std::errc::no_space_on_device)); },
+            Err::DiskFull },
+        { "a logic error", [] { throw std::logic_error("x"); }, Err::Internal },
+        { "not even an exception", [] { throw 42; }, Err::Internal },
+    };
+    for (const auto& c : cases) {
+        int number = 0;
+        try {
+            c.thrower();
+        } catch (...) {
+            number = CurrentErrorNumber();
+        }
+        EXPECT_EQ(number, c.number) << c.what;
+    }
 }

@@ -353,7 +353,7 @@ void Form1::Command2_Click()
             // Savefile keeps what was written, less the CR LF the write adds.
             [this](const CharFile::Saved& saved) { m_savefile->setText(FromCodePage(saved.text)); },
             [this](const CharFile::Refused& refused) {
-                Show(*m_toolkit, Messages::SaveError(refused.error));
+                Show(*m_toolkit, Messages::SaveRefused(refused));
             },
             [this](const CharFile::Failed& failed) {
                 Show(*m_toolkit, Messages::SaveError(failed.error));

@@ -1,6 +1,7 @@
 #include "window/messages.h"
 
 #include "charfile/layout.h"
+#include "charfile/snapshot.h"
 #include "runtime/text.h"
 #include "window/toolkit.h"
 
@@ -11,6 +12,13 @@ namespace {
 QString Description(int error)
 {
     return FromCodePage(ErrorDescription(error));
+}
+
+QString LineTooLong(int line)
+{
+    return QStringLiteral("Line %1 is too long (over %2 KiB).")
+        .arg(line + 1)
+        .arg(CharFile::kMaxLineBytes / 1024);
 }
 
 // Why a file was rejected, in a sentence; empty when there is nothing to add.
@@ -26,6 +34,8 @@ QString Reason(const CharFile::Rejected& rejected, const QString& fileName)
         return fileName + QStringLiteral(" is empty.");
     case Rejection::Unreadable:
         return fileName + QStringLiteral(" cannot be read: ") + Description(rejected.error) + u'.';
+    case Rejection::LineTooLong:
+        return LineTooLong(rejected.line);
     case Rejection::RowHoldsNoLevel: {
         const CharFile::ForcePower& row = CharFile::kForcePowers.at(rejected.row - 1);
         return QStringLiteral("%1 (line %2) holds no level from 0 to %3.")
@@ -62,6 +72,14 @@ Message SaveError(std::optional<int> error)
     else
         prompt = QStringLiteral("Unknown Error - ") + Description(*error);
     return { prompt, MsgStyle::Warning, QStringLiteral("Error Saving") };
+}
+
+Message SaveRefused(const CharFile::Refused& refused)
+{
+    Message message = SaveError(refused.error);
+    if (refused.longLine)
+        message.prompt += u'\r' + LineTooLong(*refused.longLine);
+    return message;
 }
 
 Message WebError(const RuntimeError& error)

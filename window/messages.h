@@ -10,6 +10,7 @@
 #include <QString>
 
 #include "charfile/load.h"
+#include "charfile/save.h"
 #include "runtime/error.h"
 
 class Toolkit;
@@ -24,7 +25,8 @@ namespace Messages {
 
 // "Invalid MPC File. Please open another.", a stop icon and "INVALID FILE
 // DETECTED!". After a CR it says why: which row is at fault ("Force Jump
-// (line 9) holds no level from 0 to 4."), or, after fileName, why the file
+// (line 9) holds no level from 0 to 4."), which line is too long, or, after
+// fileName, why the file
 // cannot be read at all ("kyle.mpc is empty."); nothing more for a file
 // whose first line fails the version check.
 Message InvalidFile(const CharFile::Rejected& rejected, const QString& fileName);
@@ -37,6 +39,9 @@ Message Line21(const std::string& text);
 // error's description for errors 55 and 76, "Unknown Error - " and the
 // description for every other number.
 Message SaveError(std::optional<int> error);
+
+// SaveError for a save refused, and after a CR why, where a line is too long.
+Message SaveRefused(const CharFile::Refused& refused);
 
 // The opener's failure: its description, a warning icon and "Error".
 Message WebError(const RuntimeError& error);

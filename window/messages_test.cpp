@@ -25,6 +25,10 @@ TEST(Messages, InvalidFileSaysWhyAfterACr)
             name + QStringLiteral(" cannot be read: File not found.") },
         { { Rejection::Unreadable, Err::PermissionDenied },
             name + QStringLiteral(" cannot be read: Permission denied.") },
+        { { Rejection::Unreadable, Err::OutOfMemory },
+            name + QStringLiteral(" cannot be read: Out of memory.") },
+        { { .why = Rejection::LineTooLong, .line = 0 },
+            QStringLiteral("Line 1 is too long (over 64 KiB).") },
         { { Rejection::RowHoldsNoLevel, 0, 1 },
             QStringLiteral("Force Level (line 8) holds no level from 0 to 8.") },
         { { Rejection::RowHoldsNoLevel, 0, 2 },
@@ -64,6 +68,15 @@ TEST(Messages, SaveErrorPrefixDependsOnTheCause)
         EXPECT_EQ(message.style, 48) << c.prompt;
         EXPECT_EQ(message.title, QStringLiteral("Error Saving")) << c.prompt;
     }
+}
+
+TEST(Messages, SaveRefusedNamesALineTooLong)
+{
+    EXPECT_EQ(Messages::SaveRefused({ Err::Overflow, 3 }).prompt,
+        QStringLiteral("Unknown Error - Overflow\rLine 4 is too long (over 64 KiB)."));
+    EXPECT_EQ(Messages::SaveRefused({ Err::FileNotFound, {} }).prompt,
+        QStringLiteral("Unknown Error - File not found"));
+    EXPECT_EQ(Messages::SaveRefused({}).title, QStringLiteral("Error Saving"));
 }
 
 TEST(Messages, Line21IsTheFetchedTextInAPlainBox)
