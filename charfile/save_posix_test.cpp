@@ -73,8 +73,11 @@ TEST(SaveInPlace, FoldersThatTakeNoNewFile)
         bool usersFile; // else root's
         fs::perms fileMode;
         const char* prompt;
+        bool linked = false; // a second hard link outside the folder
     } cases[] = {
         { "own file, folder 0555", false, fs::perms(0555), true, fs::perms(0644), "saved" },
+        { "own file with two hard links, folder 0555", false, fs::perms(0555), true,
+            fs::perms(0644), "saved", true },
         { "own file, root's folder 0755", true, fs::perms(0755), true, fs::perms(0600), "saved" },
         { "root's 0666 file, shared sticky folder", true, fs::perms(01777), false, fs::perms(0666),
             "saved" },
@@ -97,6 +100,8 @@ TEST(SaveInPlace, FoldersThatTakeNoNewFile)
             ASSERT_EQ(::chown(file.c_str(), kUnprivilegedId, kUnprivilegedId), 0);
         }
         fs::permissions(file, c.fileMode);
+        if (c.linked)
+            fs::create_hard_link(file, folder / "link.mpc");
         fs::permissions(player, c.folderMode);
         const ino_t inode = Stat(file).st_ino;
         RunUnprivileged([&] {
@@ -106,6 +111,9 @@ TEST(SaveInPlace, FoldersThatTakeNoNewFile)
             EXPECT_EQ(EntryCount(player), 1u) << c.what;
             if (std::string_view(c.prompt) == "saved") {
                 EXPECT_EQ(LevelsOf(LoadLevels(file)), levels) << c.what;
+                if (c.linked) {
+                    EXPECT_EQ(ReadBytes(folder / "link.mpc"), ReadBytes(file)) << c.what;
+                }
             } else {
                 EXPECT_EQ(ReadBytes(file), bytes) << c.what;
             }

@@ -1,12 +1,17 @@
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <random>
+#include <span>
 #include <utility>
 #include <vector>
 
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -302,43 +307,200 @@ bool WithinFileSizeLimit(off_t size)
         || static_cast<rlim_t>(size) <= limit.rlim_cur;
 }
 
+// What an in-place rewrite makes the file hold before it is cut to its new
+// size: the new bytes, then a line feed for every old byte beyond them, which
+// readers take for empty lines. Only its bytes in [begin, end) differ from
+// the file's.
+class Rewrite {
+public:
+    Rewrite(std::string_view data, off_t oldSize)
+        : m_data(data)
+        , m_size(std::max(static_cast<off_t>(data.size()), oldSize))
+        , m_end(m_size)
+    {
+    }
+
+    off_t size() const { return m_size; }
+    off_t begin() const { return m_begin; }
+    off_t end() const { return m_end; }
+
+    // Narrows [begin, end) to the bytes that differ from what fd holds, read
+    // a block at a time so that memory does not follow the file. A file this
+    // process may not read keeps the whole range.
+    int compareWith(int fd, off_t oldSize)
+    {
+        std::vector<char> block(kBlockBytes);
+        std::vector<char> wanted(kBlockBytes);
+        off_t first = -1;
+        off_t last = -1;
+        for (off_t at = 0; at < oldSize;) {
+            const ssize_t got = ::pread(fd, block.data(), block.size(), at);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                return errno == EBADF ? 0 : errno;
+            if (got == 0)
+                break;
+            const auto n = static_cast<std::size_t>(got);
+            fill(at, std::span(wanted.data(), n));
+            if (std::memcmp(block.data(), wanted.data(), n) != 0) {
+                std::size_t i = 0;
+                while (block[i] == wanted[i])
+                    ++i;
+                std::size_t j = n - 1;
+                while (block[j] == wanted[j])
+                    --j;
+                if (first < 0)
+                    first = at + static_cast<off_t>(i);
+                last = at + static_cast<off_t>(j);
+            }
+            at += got;
+        }
+        // Bytes beyond the old end are all new.
+        if (m_size > oldSize) {
+            last = m_size - 1;
+            if (first < 0)
+                first = oldSize;
+        }
+        m_begin = first < 0 ? 0 : first;
+        m_end = first < 0 ? 0 : last + 1;
+        return 0;
+    }
+
+    // Whether [begin, end) lies in one page, which one write changes whole:
+    // Linux stops a write between pages when the process is killed.
+    bool withinOnePage() const
+    {
+        const off_t page = ::sysconf(_SC_PAGESIZE);
+        return m_begin == m_end || m_begin / page == (m_end - 1) / page;
+    }
+
+    // Writes [begin, end) into fd, a block at a time from buffer; no call
+    // here allocates, so that a forked child may make it. errno of a failed
+    // write, or 0.
+    int writeTo(int fd, std::span<char> buffer) const
+    {
+        for (off_t at = m_begin; at < m_end;) {
+            const auto n = static_cast<std::size_t>(
+                std::min<off_t>(m_end - at, static_cast<off_t>(buffer.size())));
+            fill(at, buffer.first(n));
+            const ssize_t done = ::pwrite(fd, buffer.data(), n, at);
+            if (done < 0 && errno == EINTR)
+                continue;
+            if (done < 0)
+                return errno;
+            if (done == 0)
+                return ENOSPC;
+            at += done;
+        }
+        return 0;
+    }
+
+    static constexpr std::size_t kBlockBytes = 64 * 1024;
+
+private:
+    // The bytes at [at, at + out.size()).
+    void fill(off_t at, std::span<char> out) const
+    {
+        const auto dataSize = static_cast<off_t>(m_data.size());
+        std::size_t i = 0;
+        for (; i < out.size() && at + static_cast<off_t>(i) < dataSize; ++i)
+            out[i] = m_data[static_cast<std::size_t>(at) + i];
+        std::fill(out.begin() + static_cast<std::ptrdiff_t>(i), out.end(), '\n');
+    }
+
+    std::string_view m_data;
+    off_t m_size;
+    off_t m_begin = 0;
+    off_t m_end;
+};
+
+// The rewrite's changing steps: the bytes that differ, a flush, and the cut
+// to the new size. 0 or the errno of the failed step.
+int ApplyRewrite(int fd, const Rewrite& rewrite, off_t newSize, std::span<char> buffer)
+{
+    if (const int err = rewrite.writeTo(fd, buffer))
+        return err;
+    if (::fsync(fd) != 0)
+        return errno;
+    // A file system that cannot cut a file (FAT refuses) keeps the line
+    // feeds, which change nothing that is read. Once the new bytes are on
+    // disk the cut needs no flush of its own: either size reads the same.
+    if (rewrite.size() > newSize)
+        (void)::ftruncate(fd, newSize);
+    return 0;
+}
+
+// ApplyRewrite where a kill cannot stop it part-way. A change within one
+// page is one write, which a kill leaves undone or done. A longer one is
+// made by a child process of its own session, which goes on to the end when
+// this one is killed and ignores what would end the program's terminal or
+// process group; this one waits for it. Where no child can be made, the
+// change is made here.
+int ApplyWhole(int fd, const Rewrite& rewrite, off_t newSize)
+{
+    std::vector<char> buffer(Rewrite::kBlockBytes);
+    if (rewrite.withinOnePage())
+        return ApplyRewrite(fd, rewrite, newSize, buffer);
+    const pid_t child = ::fork();
+    if (child < 0)
+        return ApplyRewrite(fd, rewrite, newSize, buffer);
+    if (child == 0) {
+        ::setsid();
+        for (const int signal : { SIGTERM, SIGINT, SIGHUP, SIGPIPE })
+            ::signal(signal, SIG_IGN);
+        ::_exit(ApplyRewrite(fd, rewrite, newSize, buffer));
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR)
+            return errno;
+    }
+    // A child ended by a signal may have left the change part-made.
+    return WIFEXITED(status) ? WEXITSTATUS(status) : EIO;
+}
+
 // For a file whose identity is its inode (more than one hard link) or whose
 // folder takes no new file: the old file is rewritten where it is, and holds
-// the old bytes or the new ones whole at every moment a kill may strike.
-// Room for the new bytes is reserved first without changing the file's size,
-// so that a full disk fails before any byte changes. Then the new bytes,
-// followed by line feeds over whatever the old ones had beyond them (which
-// readers take for empty lines), go over the old ones in one write, which a
-// character file's single page keeps whole; only once that is on disk is the
-// file cut to its new size. Against a power cut in that write, a whole copy
-// of the new bytes is flushed beside the file first, where the folder takes
-// new files (folder given), and removed once the file is on disk.
+// the old bytes or the new ones whole whenever this process is killed. Room
+// for the new bytes is reserved first without changing the file's size, so
+// that a full disk fails before any byte changes. Only the bytes that differ
+// are written, so that a change of levels stays within the one disk sector
+// that holds them; a power cut in that write leaves the sector old or new.
+// Against a power cut in a longer write, a whole copy of the new bytes is
+// flushed beside the file first, where the folder takes new files (folder
+// given), and removed once the file is on disk.
 int RewriteInPlace(
     const Folder* folder, const fs::path& target, const struct stat& old, std::string_view data)
 {
-    Fd fd(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+    // Read as well, to find what differs; a file this user may only write
+    // is written whole.
+    Fd fd(::open(target.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY));
+    if (!fd.valid() && errno == EACCES)
+        fd.reset(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
     if (!fd.valid())
         return errno;
     struct stat st;
     if (::fstat(fd.get(), &st) != 0)
         return errno;
     const auto newSize = static_cast<off_t>(data.size());
-    std::string bytes(data);
-    if (st.st_size > newSize)
-        bytes.append(static_cast<std::size_t>(st.st_size - newSize), '\n');
-    const auto size = static_cast<off_t>(bytes.size());
-    if (size > st.st_size) {
-        if (!WithinFileSizeLimit(size))
+    Rewrite rewrite(data, st.st_size);
+    if (const int err = rewrite.compareWith(fd.get(), st.st_size))
+        return err;
+    if (rewrite.size() > st.st_size) {
+        if (!WithinFileSizeLimit(rewrite.size()))
             return EFBIG;
-        if (::fallocate(fd.get(), FALLOC_FL_KEEP_SIZE, 0, size) != 0 && !Unsupported(errno))
+        if (::fallocate(fd.get(), FALLOC_FL_KEEP_SIZE, 0, rewrite.size()) != 0
+            && !Unsupported(errno))
             return errno;
     }
 
-    // The copy is a safeguard only: a disk too full for it leaves it out.
+    // The copy is a safeguard only: a folder that refuses it, or a disk too
+    // full for it, leaves it out.
     std::string copy;
     if (folder) {
         const Outcome made = MakeTemp(*folder, target, &old, data, TempFile::Unnamed, copy);
-        if (made.err == ENOSPC || made.err == EDQUOT)
+        if (made.folderRefused || made.err == ENOSPC || made.err == EDQUOT)
             copy.clear();
         else if (made.err != 0)
             return made.err;
@@ -348,20 +510,14 @@ int RewriteInPlace(
         }
     }
     // A write that fails part-way leaves the copy, which holds the new bytes.
-    if (const int err = WriteAll(fd.get(), bytes))
+    if (const int err = ApplyWhole(fd.get(), rewrite, newSize))
         return err;
-    if (::fsync(fd.get()) != 0)
-        return errno;
-    // A file system that cannot cut a file (FAT refuses) keeps the line
-    // feeds, which change nothing that is read.
-    if (size > newSize && ::ftruncate(fd.get(), newSize) == 0 && ::fsync(fd.get()) != 0)
-        return errno;
     if (const int err = fd.close())
         return err;
-    if (!copy.empty()) {
+    // A copy that a power cut brings back is harmless: its folder needs no
+    // flush for its removal.
+    if (!copy.empty())
         ::unlinkat(folder->fd.get(), copy.c_str(), 0);
-        return FlushFolder(*folder);
-    }
     return 0;
 }
 

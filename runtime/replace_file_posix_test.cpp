@@ -16,6 +16,7 @@
 #include <spawn.h>
 #include <sys/mman.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -374,6 +375,19 @@ std::vector<std::string> TracedCalls(const fs::path& log, const fs::path& folder
     return calls;
 }
 
+// Whether wanted occur in calls in their order, with other calls between.
+bool InOrder(const std::vector<std::string>& calls, const std::vector<std::string>& wanted)
+{
+    auto at = calls.begin();
+    for (const std::string& call : wanted) {
+        at = std::find(at, calls.end(), call);
+        if (at == calls.end())
+            return false;
+        ++at;
+    }
+    return true;
+}
+
 // This test program and the filter that runs the current test alone, for a
 // test that runs itself again under strace; a sanitizer build's leak check
 // cannot run under a tracer, so it is off meanwhile.
@@ -408,18 +422,20 @@ TEST(ReplaceDurability, NewFileFlushedThenRenamedThenTheFolderFlushed)
         GTEST_SKIP() << "strace is missing or may not trace here";
     const ThisTest self;
 
-    const std::vector<std::string> replaced { "fchmod #", "pwrite64 #", "fsync #",
+    // What matters is the order: the new bytes flushed before they take the
+    // old ones' place, and that place flushed after.
+    const std::vector<std::string> replaced { "pwrite64 #", "fsync #",
         "linkat fd . a.mpc.strevane-save-XXXXXX", "rename . a.mpc.strevane-save-XXXXXX . a.mpc",
         "fsync ." };
-    const std::vector<std::string> replacedNamed { "fchmod a.mpc.strevane-save-XXXXXX",
-        "pwrite64 a.mpc.strevane-save-XXXXXX", "fsync a.mpc.strevane-save-XXXXXX",
-        "rename . a.mpc.strevane-save-XXXXXX . a.mpc", "fsync ." };
+    const std::vector<std::string> replacedNamed { "pwrite64 a.mpc.strevane-save-XXXXXX",
+        "fsync a.mpc.strevane-save-XXXXXX", "rename . a.mpc.strevane-save-XXXXXX . a.mpc",
+        "fsync ." };
     // A whole copy is flushed beside it and named before the file's bytes
     // change; line feeds fill what the old text had beyond the new one, and
     // the file is cut only once that is on disk.
-    const std::vector<std::string> inPlace { "fchmod #", "pwrite64 #", "fsync #",
+    const std::vector<std::string> inPlace { "pwrite64 #", "fsync #",
         "linkat fd . a.mpc.strevane-save-XXXXXX", "fsync .", "pwrite64 a.mpc", "fsync a.mpc",
-        "ftruncate a.mpc", "fsync a.mpc", "fsync ." };
+        "ftruncate a.mpc" };
     static const struct {
         const char* what;
         const char* kind;
@@ -445,7 +461,8 @@ TEST(ReplaceDurability, NewFileFlushedThenRenamedThenTheFolderFlushed)
                       self.program, self.filter }),
             0)
             << c.what;
-        EXPECT_EQ(TracedCalls(log, folder.path()), c.calls) << c.what;
+        const std::vector<std::string> calls = TracedCalls(log, folder.path());
+        EXPECT_TRUE(InOrder(calls, c.calls)) << c.what << ": " << ::testing::PrintToString(calls);
         EXPECT_EQ(ReadBytes(file), kNewText) << c.what;
         fs::remove(log);
     }
@@ -674,6 +691,111 @@ TEST(ReplaceKill, KilledReplacesLeaveTheOldTextOrTheNew)
             EXPECT_EQ(k.kills, c.kills) << c.what;
             EXPECT_EQ(k.torn, 0) << c.what;
         });
+        fs::permissions(player, fs::perms(0755));
+    }
+}
+
+// A rewrite in place of a file many pages long, killed while it writes: the
+// write goes front to back, and the kill comes once its first byte is on the
+// file and before its last. Whatever the kill, the file ends up holding the
+// old text or the new one (with the line feeds over the old tail, until the
+// file is cut), never a mix; a copy left beside it is whole.
+struct LongKills {
+    int rounds = 0;
+    int duringTheWrite = 0; // the kill came before the write's last byte
+    int torn = 0;
+};
+
+LongKills KillLongRewrites(const fs::path& file, const std::string& old, int rounds)
+{
+    // Orphans of this process come back to it, so that it can wait for a
+    // write that outlives its killed parent.
+    EXPECT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    const std::size_t firstChange = 11; // where kNewText's line feeds begin
+    EXPECT_NE(old[firstChange], '\n');
+    LongKills tally;
+    for (int round = 0; round < rounds; ++round) {
+        WriteBytes(file, old);
+        std::fflush(nullptr);
+        const pid_t saver = ::fork();
+        if (saver == 0) {
+            try {
+                ReplaceFileContents(file, kNewText);
+            } catch (...) {
+                ::_exit(2);
+            }
+            ::_exit(0);
+        }
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        EXPECT_GE(fd, 0);
+        char first = 0;
+        char last = 0;
+        const auto lastAt = static_cast<off_t>(old.size() - 1);
+        for (;;) {
+            if (::pread(fd, &first, 1, firstChange) == 1 && first == '\n')
+                break;
+            if (::waitpid(saver, nullptr, WNOHANG) == saver)
+                break;
+        }
+        const bool lastStillOld = ::pread(fd, &last, 1, lastAt) == 1 && last == old.back();
+        ::kill(saver, SIGKILL);
+        ::close(fd);
+        ::waitpid(saver, nullptr, 0);
+        // The write that goes on without it.
+        while (::waitpid(-1, nullptr, 0) > 0) { }
+        ++tally.rounds;
+        if (first == '\n' && lastStillOld)
+            ++tally.duringTheWrite;
+        const std::string bytes = ReadBytes(file);
+        const bool whole = bytes == old
+            || (bytes.starts_with(kNewText)
+                && bytes.find_first_not_of('\n', kNewText.size()) == std::string::npos);
+        if (!whole)
+            ++tally.torn;
+        for (const auto& entry : fs::directory_iterator(file.parent_path())) {
+            const std::string name = entry.path().filename().string();
+            if (entry.path() == file || name == "b.mpc")
+                continue;
+            EXPECT_EQ(ReadBytes(entry.path()), kNewText) << name;
+            fs::remove(entry.path());
+        }
+    }
+    EXPECT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 0), 0);
+    return tally;
+}
+
+TEST(ReplaceKill, KilledRewritesOfALongFileLeaveTheOldTextOrTheNew)
+{
+    // 32 MiB beyond the text, none of it line feeds.
+    const std::string old = kOldText + std::string(std::size_t { 32 } << 20, 'x') + "\n";
+    constexpr int kRounds = 6;
+    for (const bool linked : { true, false }) {
+        const char* what = linked ? "two hard links" : "folder 0555";
+        TempFolder folder;
+        fs::permissions(folder.path(), fs::perms::others_exec, fs::perm_options::add);
+        const fs::path player = folder / "player";
+        fs::create_directory(player);
+        const fs::path file = player / "kyle.mpc";
+        WriteBytes(file, old);
+        if (linked)
+            fs::create_hard_link(file, player / "b.mpc");
+        if (!linked && ::geteuid() == 0) {
+            ASSERT_EQ(::chown(player.c_str(), kUnprivilegedId, kUnprivilegedId), 0);
+            ASSERT_EQ(::chown(file.c_str(), kUnprivilegedId, kUnprivilegedId), 0);
+        }
+        if (!linked)
+            fs::permissions(player, fs::perms(0555));
+        const auto run = [&] {
+            const LongKills k = KillLongRewrites(file, old, kRounds);
+            std::cout << what << ": kills " << k.rounds << ", during the write " << k.duringTheWrite
+                      << ", torn " << k.torn << '\n';
+            EXPECT_EQ(k.torn, 0) << what;
+            EXPECT_GT(k.duringTheWrite, 0) << what << ": no kill came during the write";
+        };
+        if (linked)
+            run();
+        else
+            RunUnprivileged(run);
         fs::permissions(player, fs::perms(0755));
     }
 }
