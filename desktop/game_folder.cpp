@@ -17,11 +17,17 @@ constexpr std::u16string_view kInstallPathValue = u"Install Path";
 
 GameLocation FindGame()
 {
-    GameLocation game;
-    const std::u16string path
-        = Reg::GetRegValueW(Reg::RootKey::LocalMachine, kGameKey, kInstallPathValue, &game.origin);
-    game.installPath = QString::fromStdU16String(path);
-    return game;
+    try {
+        GameLocation game;
+        const std::u16string path = Reg::GetRegValueW(
+            Reg::RootKey::LocalMachine, kGameKey, kInstallPathValue, &game.origin);
+        game.installPath = QString::fromStdU16String(path);
+        return game;
+    } catch (...) {
+        // Whatever stopped the search (memory running out, say), start-up
+        // goes on as without a game.
+        return {};
+    }
 }
 
 std::filesystem::path DialogFolder(const GameLocation& game, const QString& dir)

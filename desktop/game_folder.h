@@ -20,7 +20,8 @@ struct GameLocation {
 };
 
 // Reads "Install Path" under HKEY_LOCAL_MACHINE\Software\LucasArts
-// Entertainment Company\JediKnight\v1.0 with Reg::GetRegValueW.
+// Entertainment Company\JediKnight\v1.0 with Reg::GetRegValueW. Throws
+// nothing: a search that fails finds no game.
 GameLocation FindGame();
 
 // The folder the open dialog starts in for dir: dir itself when it names a

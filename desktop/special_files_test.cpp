@@ -3,6 +3,7 @@
 // a runaway line: each counts as no game found in its prefix, at once.
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "desktop/game_folder.h"
+#include "desktop/steam_prefixes.h"
 #include "desktop/test_prefix.h"
 #include "desktop/wine_prefix.h"
 #include "desktop/wine_registry.h"
@@ -190,4 +192,16 @@ TEST_F(SpecialRegistryTest, HugeSteamListsDoNotHoldTheLookupBack)
         EXPECT_EQ(game.installPath, at == 10 ? kFound : "") << "library " << at;
         fs::remove_all(libraries / ("lib" + std::to_string(at)) / "steamapps");
     }
+}
+
+// A library of more prefixes than any Steam makes: only so many of its
+// entries are looked at, so start-up does not follow its size.
+TEST_F(SpecialRegistryTest, AHugeLibraryOfPrefixesIsLookedInOnlyInPart)
+{
+    const fs::path compatdata = home.path() / ".steam/steam/steamapps/compatdata";
+    for (int i = 0; i < 3000; ++i)
+        fs::create_directories(compatdata / std::to_string(i) / "pfx");
+    const std::vector<fs::path> prefixes = Wine::ProtonPrefixes(home.path());
+    EXPECT_EQ(prefixes.size(), 1024u);
+    EXPECT_TRUE(std::is_sorted(prefixes.begin(), prefixes.end()));
 }

@@ -14,6 +14,9 @@ namespace {
 // A real list is a few kilobytes and names a handful of libraries.
 constexpr std::uint64_t kMaxListBytes = std::uint64_t { 1 } << 20;
 constexpr std::size_t kMaxLibraries = 64;
+// A library holds a prefix for each game ever run through Proton: hundreds
+// at most.
+constexpr std::size_t kMaxPrefixesPerLibrary = 1024;
 
 // The library folders that Steam lists in libraryfolders.vdf, lines such as
 //     "path"		"/mnt/games/SteamLibrary"
@@ -84,8 +87,9 @@ std::vector<fs::path> ProtonPrefixes(const fs::path& home)
     for (const fs::path& library : libraries) {
         std::error_code ec;
         std::vector<fs::path> games;
+        std::size_t looked = 0;
         for (fs::directory_iterator it(library / "steamapps" / "compatdata", ec), end;
-             !ec && it != end; it.increment(ec)) {
+             !ec && it != end && looked < kMaxPrefixesPerLibrary; it.increment(ec), ++looked) {
             std::error_code kindError;
             if (fs::is_directory(it->path() / "pfx", kindError))
                 games.push_back(it->path() / "pfx");

@@ -2,8 +2,9 @@
 // Steam folder of a home folder and in the other libraries that Steam lists
 // in its libraryfolders.vdf. Start-up waits on this search, so it is
 // bounded whatever Steam's files hold: the list is read only when it is a
-// regular file of at most 1 MiB, and at most 64 libraries are looked in, in
-// the list's order.
+// regular file of at most 1 MiB, at most 64 libraries are looked in, in
+// the list's order, and at most 1024 entries of each library's compatdata
+// folder, in the order the folder gives them.
 #pragma once
 
 #include <filesystem>

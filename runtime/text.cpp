@@ -215,8 +215,11 @@ QString ArgumentPath(const QString& argument, int argc, const char* const argv[]
         }
     }
     // The current folder's own bytes too, which QDir's decoding would lose.
-    if (QDir::isRelativePath(name))
-        name = FromPath(std::filesystem::current_path()) + u'/' + name;
+    // A current folder that has been removed has no path: the name stays
+    // relative, and opening it says that the file is not found.
+    std::error_code ec;
+    if (const auto here = std::filesystem::current_path(ec); !ec && QDir::isRelativePath(name))
+        name = FromPath(here) + u'/' + name;
     return QDir::cleanPath(name);
 #endif
 }

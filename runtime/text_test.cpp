@@ -3,6 +3,10 @@
 #include <filesystem>
 #include <string>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include <QFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -138,5 +142,22 @@ TEST(FileNames, ArgumentKeepsArgvsBytesAndIsMadeAbsolute)
         (std::filesystem::current_path() / "kyle\xE9.mpc").native());
     EXPECT_EQ(ArgumentPath(QStringLiteral("/tmp/a/../kyle.mpc"), 3, argv),
         QStringLiteral("/tmp/kyle.mpc"));
+}
+
+// A current folder removed under the program has no path: the name stays as
+// given, for the open to find missing, rather than the start failing.
+TEST(FileNames, ArgumentInARemovedFolderStaysRelative)
+{
+    const std::filesystem::path before = std::filesystem::current_path();
+    const std::filesystem::path gone = std::filesystem::temp_directory_path()
+        / ("strevane-removed-folder-" + std::to_string(::getpid()));
+    std::filesystem::create_directory(gone);
+    std::filesystem::current_path(gone);
+    std::filesystem::remove(gone);
+    const char* argv[] = { "strevane", "kyle.mpc", nullptr };
+    QString name;
+    EXPECT_NO_THROW(name = ArgumentPath(QStringLiteral("kyle.mpc"), 2, argv));
+    std::filesystem::current_path(before);
+    EXPECT_EQ(name, QStringLiteral("kyle.mpc"));
 }
 #endif

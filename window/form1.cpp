@@ -25,6 +25,7 @@
 #include "charfile/load.h"
 #include "charfile/save.h"
 #include "desktop/web_page.h"
+#include "runtime/system_error.h"
 #include "runtime/text.h"
 #include "window/icon_sizes.h"
 #include "window/messages.h"
@@ -282,7 +283,7 @@ void Form1::Form_Load()
 {
     setWindowTitle(windowTitle()
         + QStringLiteral(" - %1.%2").arg(STREVANE_VERSION_MAJOR).arg(STREVANE_VERSION_MINOR));
-    m_game = m_services.findGame();
+    guarded([this] { m_game = m_services.findGame(); });
     Dir = m_game.installPath + QStringLiteral("\\Player");
 }
 
@@ -300,20 +301,44 @@ QLabel* Form1::label(int row) const
     return m_labels[static_cast<std::size_t>(row - 1)];
 }
 
+template <typename Handler> void Form1::guarded(Handler handler) noexcept
+{
+    try {
+        handler();
+    } catch (...) {
+        // What no outcome words (memory running out, a fault of the
+        // program) gets a box all the same, and the window goes on.
+        const int error = CurrentErrorNumber();
+        try {
+            Show(*m_toolkit, Messages::Failure(error));
+        } catch (...) {
+        }
+    }
+}
+
 void Form1::Command1_Click()
 {
-    m_openMPC.InitDir = FromPath(Desktop::DialogFolder(m_game, Dir));
-    m_openMPC.DialogTitle = QStringLiteral("Open Jedi Knight MPC File");
-    if (m_openMPC.ShowOpen())
-        openFile(m_openMPC.FileName());
+    guarded([this] {
+        m_openMPC.InitDir = FromPath(Desktop::DialogFolder(m_game, Dir));
+        m_openMPC.DialogTitle = QStringLiteral("Open Jedi Knight MPC File");
+        if (m_openMPC.ShowOpen())
+            openFile(m_openMPC.FileName());
+    });
 }
 
 void Form1::openFile(const QString& file)
 {
-    // The next opening starts where this file was, whether or not it loads,
-    // unless the user cancelled the read.
-    if (LoadFP(file))
-        Dir = QDir::toNativeSeparators(QFileInfo(file).absolutePath());
+    guarded([&] {
+        // The next opening starts where this file was, whether or not it
+        // loads, unless the user cancelled the read.
+        if (LoadFP(file))
+            Dir = QDir::toNativeSeparators(QFileInfo(file).absolutePath());
+    });
+}
+
+void Form1::finishReads()
+{
+    m_reads.finish();
 }
 
 bool Form1::LoadFP(const QString& file)
@@ -340,26 +365,31 @@ bool Form1::LoadFP(const QString& file)
 
 void Form1::Command2_Click()
 {
-    // A cancel that came too late to keep the file as it was still reports
-    // the save that happened.
-    const auto save = m_reads.run(Messages::Saving(ShownName(QFileInfo(m_currentFile).fileName())),
-        [path = ToPath(m_currentFile), levels = sliderLevels(),
-            w = ToCodePage(m_weirdchar->text())](
-            const std::atomic<bool>* stop) { return CharFile::Save(path, levels, w, stop); });
-    if (!save.outcome)
-        return;
-    std::visit(
-        Overloaded {
-            // Savefile keeps what was written, less the CR LF the write adds.
-            [this](const CharFile::Saved& saved) { m_savefile->setText(FromCodePage(saved.text)); },
-            [this](const CharFile::Refused& refused) {
-                Show(*m_toolkit, Messages::SaveRefused(refused));
-            },
-            [this](const CharFile::Failed& failed) {
-                Show(*m_toolkit, Messages::SaveError(failed.error));
-            },
-        },
-        *save.outcome);
+    guarded([this] {
+        // A cancel that came too late to keep the file as it was still
+        // reports the save that happened.
+        const auto save
+            = m_reads.run(Messages::Saving(ShownName(QFileInfo(m_currentFile).fileName())),
+                [path = ToPath(m_currentFile), levels = sliderLevels(),
+                    w = ToCodePage(m_weirdchar->text())](const std::atomic<bool>* stop) {
+                    return CharFile::Save(path, levels, w, stop);
+                });
+        if (!save.outcome)
+            return;
+        std::visit(Overloaded {
+                       // Savefile keeps what was written, less the CR LF the write adds.
+                       [this](const CharFile::Saved& saved) {
+                           m_savefile->setText(FromCodePage(saved.text));
+                       },
+                       [this](const CharFile::Refused& refused) {
+                           Show(*m_toolkit, Messages::SaveRefused(refused));
+                       },
+                       [this](const CharFile::Failed& failed) {
+                           Show(*m_toolkit, Messages::SaveError(failed.error));
+                       },
+                   },
+            *save.outcome);
+    });
 }
 
 CharFile::Levels Form1::sliderLevels() const
@@ -372,11 +402,13 @@ CharFile::Levels Form1::sliderLevels() const
 
 void Form1::about_Click()
 {
-    Show(*m_toolkit, Messages::About());
+    guarded([this] { Show(*m_toolkit, Messages::About()); });
 }
 
 void Form1::Web_Click()
 {
-    m_services.openWebPage(Desktop::WebPageAddress(), this,
-        [this](const RuntimeError& error) { Show(*m_toolkit, Messages::WebError(error)); });
+    guarded([this] {
+        m_services.openWebPage(Desktop::WebPageAddress(), this,
+            [this](const RuntimeError& error) { Show(*m_toolkit, Messages::WebError(error)); });
+    });
 }

@@ -73,6 +73,10 @@ public:
     // read has ended.
     void openFile(const QString& file);
 
+    // Stops a read under way, if any, and waits for it to end (a save that
+    // has begun writing finishes): for the program's end.
+    void finishReads();
+
     // The folder the open dialog starts in: the game's install path followed
     // by "\Player" as Form_Load sets it (a Windows path, code page 1252
     // characters), then the folder of the last file chosen.
@@ -95,6 +99,10 @@ private:
     void buildControls();
     void buildMenu();
     void Form_Load();
+
+    // Runs a handler's work so that no failure leaves it: one that no
+    // outcome words shows in a box of its own.
+    template <typename Handler> void guarded(Handler handler) noexcept;
 
     // Loads the levels of file into the sliders, all or none; false when the
     // user cancelled the read.

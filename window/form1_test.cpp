@@ -14,6 +14,8 @@
 #include <QToolTip>
 
 #include <cmath>
+#include <new>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -399,6 +401,29 @@ TEST_F(Form1Test, WebsiteShowsTheOpenersFailure)
     EXPECT_EQ(toolkit.boxes[0].prompt, FromCodePage(RuntimeError(Err::FileNotFound).description()));
     EXPECT_EQ(toolkit.boxes[0].style, 48);
     EXPECT_EQ(toolkit.boxes[0].title, QStringLiteral("Error"));
+}
+
+// A failure that no outcome words, thrown out of a handler's work or out of
+// the registry lookup at start, gets a box; the window goes on.
+TEST_F(Form1Test, AFailureNothingWordsGetsABoxAndTheWindowGoesOn)
+{
+    DesktopServices failing = services();
+    failing.findGame = []() -> Desktop::GameLocation { throw std::bad_alloc(); };
+    failing.openWebPage = [](const std::string&, QObject*, const DesktopServices::Report&) {
+        throw std::logic_error("a fault");
+    };
+    Form1 form(toolkit, failing);
+    EXPECT_EQ(form.Dir, QStringLiteral("\\Player"));
+    MenuItem(form, "Web")->trigger();
+    ASSERT_EQ(toolkit.boxes.size(), 2u);
+    EXPECT_EQ(toolkit.boxes[0].prompt, QStringLiteral("Out of memory"));
+    EXPECT_EQ(toolkit.boxes[1].prompt, QStringLiteral("Internal error"));
+    for (const auto& box : toolkit.boxes) {
+        EXPECT_EQ(box.style, 16);
+        EXPECT_EQ(box.title, QStringLiteral("Error"));
+    }
+    MenuItem(form, "about")->trigger();
+    EXPECT_EQ(toolkit.boxes.size(), 3u);
 }
 
 // The real launcher, with no opener for the address, reports error 53.

@@ -1,18 +1,24 @@
-// A long read through the real window: a 2 GiB sparse character file (a
-// valid head, then a hole) takes a second or so to read from the cache. The
-// window must repaint throughout, take no input, offer Cancel after half a
-// second, and a Cancel must end the read at once and change nothing.
+// Long reads through the real window, timed. A read is made long on any
+// machine by the reader's test seam, which holds each 64 KiB block back a
+// few milliseconds: 256 blocks take over a second however fast the machine.
+// While a read runs the window must repaint, take no input, show the
+// progress box once the read outlasts half a second, and end the read
+// within 100 ms of a Cancel, a close or the program's end. A bound that a
+// read too short cannot meet is not checked for it.
 #include "window/form1.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
-#include <limits>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QElapsedTimer>
@@ -30,38 +36,33 @@
 #include "runtime/line_reader.h"
 #include "runtime/test_support.h"
 #include "runtime/text.h"
-#include "window/test_dialogs.h"
+#include "window/off_thread.h"
 #include "window/test_toolkit.h"
 
 namespace fs = std::filesystem;
 using CharFile::Levels;
 using namespace CharFileTest;
+using namespace std::chrono_literals;
 
 namespace {
 
-constexpr std::uintmax_t kLongFileBytes = std::uintmax_t { 2 } << 30;
-// For the tests of Cancel, a read that outlasts the progress dialog's half a
-// second in any build and on any load: a fast build reads even 2 GiB never
-// read before in less (0.66 s for the whole test, seen under Wine).
-constexpr std::uintmax_t kCancelledFileBytes = std::uintmax_t { 16 } << 30;
+// kKyleLevels in the game's layout, then a hole: 256 blocks in all.
+constexpr std::uintmax_t kLongFileBytes = 256 * LineReader::kBlockSize;
+constexpr auto kBlockDelay = 4ms;
 constexpr Levels kMoved { 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1 };
 
-// kKyleLevels in the game's layout, then a hole up to kLongFileBytes. Until
-// it has been read once, its pages are not in the cache, and a read takes
-// several times as long (about 2.7 s here, against 0.3 s for the system's
-// own reads from the cache).
-void WriteLongFile(const fs::path& file, std::uintmax_t size = kLongFileBytes)
+// The bounds a user sees, in milliseconds.
+constexpr qint64 kLongestUnpainted = 200;
+constexpr qint64 kCancelWithin = 100;
+// The progress box shows after half a second, give or take one late turn of
+// the event loop (which kLongestUnpainted bounds) and its own making.
+constexpr qint64 kProgressEarliest = OffThread::kProgressAfterMs - 50;
+constexpr qint64 kProgressLatest = OffThread::kProgressAfterMs + 300;
+
+void WriteLongFile(const fs::path& file)
 {
     WriteBytes(file, Lines(CharacterLines(kKyleLevels), "\r\n"));
-    fs::resize_file(file, size);
-}
-
-// Reads file once, so that the next read measures the cache and not the
-// making of its pages.
-void Warm(const fs::path& file)
-{
-    LineReader warm(file);
-    warm.skip(std::numeric_limits<std::int64_t>::max());
+    fs::resize_file(file, kLongFileBytes);
 }
 
 // The first size bytes of file, without reading the rest.
@@ -74,68 +75,124 @@ std::string ReadHead(const fs::path& file, std::size_t size)
     return bytes;
 }
 
-// Watches the window while a read runs, from a 20 ms timer on the window's
-// thread: the largest gap between its ticks (a tick late by much means the
-// window's thread was busy), the paints the window made when asked, and when
-// the progress dialog first showed, which onShown then answers.
+// Holds every block read back kBlockDelay while it lives.
+class SlowReads {
+public:
+    SlowReads() { LineReader::SetBlockDelayForTests(kBlockDelay); }
+    ~SlowReads() { LineReader::SetBlockDelayForTests(0us); }
+    SlowReads(const SlowReads&) = delete;
+    SlowReads& operator=(const SlowReads&) = delete;
+};
+
+// Watches the window while a read runs: a 20 ms timer on the window's thread
+// asks it to repaint, and the longest time between two turns of the loop or
+// two paints while the read runs (the busy cursor is up) is what the user saw
+// stand still. Also when the progress box first showed, which onShown then
+// answers. Times count from the watch's start, just before the read's.
 class ReadWatch : public QObject {
 public:
-    ReadWatch(Form1& form, std::function<void(QProgressDialog*)> onShown = {})
+    explicit ReadWatch(Form1& form, std::function<void(QProgressDialog*)> onShown = {})
         : m_form(form)
         , m_onShown(std::move(onShown))
     {
         m_form.centralWidget()->installEventFilter(this);
+        QCoreApplication::instance()->installEventFilter(this);
         m_tick.setInterval(20);
         connect(&m_tick, &QTimer::timeout, this, &ReadWatch::tick);
         m_clock.start();
         m_tick.start();
     }
+    ~ReadWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
 
-    // Ends the watch; the time since the last tick counts as a gap too.
+    // Ends the watch, once the read has ended.
     void finish()
     {
         m_tick.stop();
-        m_ended = m_clock.elapsed();
-        m_gap = std::max(m_gap, m_ended - m_last);
+        m_ended = now();
+        if (m_lastBusyTick >= 0)
+            m_tickGap = std::max(m_tickGap, m_ended - m_lastBusyTick);
+        if (m_lastPaint >= 0)
+            m_paintGap = std::max(m_paintGap, m_ended - m_lastPaint);
     }
 
-    qint64 largestGap() const { return m_gap; }
-    qint64 shownAt() const { return m_shownAt; }
-    qint64 ended() const { return m_ended; }
-    int paints() const { return m_paints; }
-    // Set by onShown to when it acted.
-    qint64 actedAt = -1;
     qint64 now() const { return m_clock.elapsed(); }
+    qint64 ended() const { return m_ended; }
+    qint64 shownAt() const { return m_shownAt; }
+    qint64 tickGap() const { return m_tickGap; }
+    qint64 paintGap() const { return m_paintGap; }
+    int paints() const { return m_paints; }
+    // Set by whoever acts on the read (a Cancel, a close) to when it did.
+    qint64 actedAt = -1;
+
+    void report(const char* what) const
+    {
+        std::cout << what << ": " << m_ended << " ms, progress box at " << m_shownAt
+                  << " ms, longest unpainted " << std::max(m_tickGap, m_paintGap) << " ms ("
+                  << m_paints << " paints)";
+        if (actedAt >= 0)
+            std::cout << ", ended " << m_ended - actedAt << " ms after it was asked to";
+        std::cout << '\n';
+    }
+
+    // The bounds that hold whatever the read's length.
+    void expectTheWindowLived() const
+    {
+        EXPECT_LT(m_tickGap, kLongestUnpainted) << "the window's thread stood still";
+        EXPECT_LT(m_paintGap, kLongestUnpainted) << "the window went unpainted";
+        if (m_ended > kProgressLatest) {
+            EXPECT_GE(m_shownAt, kProgressEarliest) << "the progress box came early";
+            EXPECT_LE(m_shownAt, kProgressLatest) << "the progress box came late or never";
+        } else if (m_ended < kProgressEarliest) {
+            EXPECT_EQ(m_shownAt, -1) << "a short read showed the progress box";
+        }
+        if (actedAt >= 0) {
+            EXPECT_LT(m_ended - actedAt, kCancelWithin) << "the read went on";
+        }
+    }
 
 protected:
-    bool eventFilter(QObject*, QEvent* event) override
+    bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint)
+        if (watched == m_form.centralWidget() && event->type() == QEvent::Paint && busy()) {
+            const qint64 at = now();
+            if (m_lastPaint >= 0)
+                m_paintGap = std::max(m_paintGap, at - m_lastPaint);
+            m_lastPaint = at;
             ++m_paints;
+        }
+        if (event->type() == QEvent::Show && m_shownAt < 0
+            && qobject_cast<QProgressDialog*>(watched)) {
+            m_shownAt = now();
+            if (m_onShown) {
+                auto* progress = static_cast<QProgressDialog*>(watched);
+                QTimer::singleShot(0, this, [this, progress] { m_onShown(progress); });
+            }
+        }
         return false;
     }
 
 private:
+    static bool busy() { return QApplication::overrideCursor() != nullptr; }
+
     void tick()
     {
-        const qint64 now = m_clock.elapsed();
-        m_gap = std::max(m_gap, now - m_last);
-        m_last = now;
+        const qint64 at = now();
+        if (!busy())
+            return;
+        if (m_lastBusyTick >= 0)
+            m_tickGap = std::max(m_tickGap, at - m_lastBusyTick);
+        m_lastBusyTick = at;
         m_form.centralWidget()->update();
-        auto* progress = m_form.findChild<QProgressDialog*>(QStringLiteral("Progress"));
-        if (m_shownAt < 0 && progress && progress->isVisible()) {
-            m_shownAt = now;
-            if (m_onShown)
-                m_onShown(progress);
-        }
     }
 
     Form1& m_form;
     std::function<void(QProgressDialog*)> m_onShown;
     QTimer m_tick;
     QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    qint64 m_gap = 0;
+    qint64 m_lastBusyTick = -1;
+    qint64 m_lastPaint = -1;
+    qint64 m_tickGap = 0;
+    qint64 m_paintGap = 0;
     qint64 m_shownAt = -1;
     qint64 m_ended = -1;
     int m_paints = 0;
@@ -145,9 +202,12 @@ class LongReadTest : public ::testing::Test {
 protected:
     LongReadTest()
     {
+        QApplication::setQuitOnLastWindowClosed(false);
         form.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
+        WriteLongFile(longFile);
     }
+    ~LongReadTest() override { QApplication::setQuitOnLastWindowClosed(true); }
 
     void open(const fs::path& file)
     {
@@ -163,26 +223,15 @@ protected:
         return levels;
     }
 
-    // Presses Cancel on the progress dialog as a user would.
-    std::function<void(QProgressDialog*)> pressCancel(ReadWatch*& watch)
+    // Loads kyle.mpc at full speed, moves every slider and clears the boxes.
+    fs::path loadFirst()
     {
-        return [&watch](QProgressDialog* progress) {
-            auto* cancel = progress->findChild<QPushButton*>();
-            ASSERT_NE(cancel, nullptr);
-            EXPECT_EQ(cancel->text(), QStringLiteral("Cancel"));
-            watch->actedAt = watch->now();
-            QTest::mouseClick(cancel, Qt::LeftButton);
-        };
-    }
-
-    static void Report(const char* what, const ReadWatch& watch)
-    {
-        std::cout << what << ": " << watch.ended() << " ms, progress dialog at " << watch.shownAt()
-                  << " ms, largest gap " << watch.largestGap() << " ms, " << watch.paints()
-                  << " paints";
-        if (watch.actedAt >= 0)
-            std::cout << ", ended " << watch.ended() - watch.actedAt << " ms after Cancel";
-        std::cout << '\n';
+        const fs::path first = WriteBytes(folder / "first.mpc", Fixture("kyle-crlf.mpc"));
+        open(first);
+        for (int row = 1; row <= 15; ++row)
+            form.force(row)->setValue(kMoved[row - 1]);
+        toolkit.boxes.clear();
+        return first;
     }
 
     ScriptedToolkit toolkit;
@@ -193,89 +242,94 @@ protected:
     fs::path longFile = folder / "long.mpc";
 };
 
-// Without Cancel the load answers within 2 s, the window repainting all the
-// while; what the user does to the window meanwhile (a click on Open, a key
-// on a slider, a drop) is held back, so no second load starts.
+// What a user does to the window while a read runs, every 50 ms: a click on
+// Open, a key on a slider, a drop. None of it may start a second read or
+// move a slider.
+class Meddling {
+public:
+    Meddling(Form1& form, const fs::path& other)
+    {
+        m_drop.setUrls({ QUrl::fromLocalFile(FromPath(other)) });
+        m_timer.setInterval(50);
+        QObject::connect(&m_timer, &QTimer::timeout, [this, &form] {
+            ++tries;
+            QTest::mouseClick(form.command1(), Qt::LeftButton);
+            QTest::keyClick(form.force(1), Qt::Key_Right);
+            QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &m_drop, Qt::LeftButton, {});
+            QApplication::sendEvent(&form, &enter);
+            QDropEvent dropped(QPointF(20, 20), Qt::CopyAction, &m_drop, Qt::LeftButton, {});
+            QApplication::sendEvent(&form, &dropped);
+        });
+        m_timer.start();
+    }
+
+    int tries = 0;
+
+private:
+    QMimeData m_drop;
+    QTimer m_timer;
+};
+
+// A read slowed to over a second and one at full speed: the window repaints
+// all the while, what the user does meanwhile is held back, and the progress
+// box shows if and only if the read outlasts half a second.
 TEST_F(LongReadTest, LoadAnswersWhileTheWindowRepaints)
 {
-    WriteLongFile(longFile);
-    Warm(longFile);
     const fs::path other = WriteBytes(folder / "other.mpc", Fixture("kyle-lf.mpc"));
-    QMimeData drop;
-    drop.setUrls({ QUrl::fromLocalFile(FromPath(other)) });
-    int tries = 0;
-    QTimer meddle;
-    meddle.setInterval(50);
-    QObject::connect(&meddle, &QTimer::timeout, [&] {
-        ++tries;
-        QTest::mouseClick(form.command1(), Qt::LeftButton);
-        QTest::keyClick(form.force(1), Qt::Key_Right);
-        QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &drop, Qt::LeftButton, {});
-        QApplication::sendEvent(&form, &enter);
-        QDropEvent dropped(QPointF(20, 20), Qt::CopyAction, &drop, Qt::LeftButton, {});
-        QApplication::sendEvent(&form, &dropped);
-    });
+    for (const bool slow : { true, false }) {
+        SCOPED_TRACE(slow ? "slowed" : "full speed");
+        std::optional<SlowReads> slowed;
+        if (slow)
+            slowed.emplace();
+        toolkit.opens.clear();
+        toolkit.boxes.clear();
 
-    ReadWatch watching(form);
-    meddle.start();
-    open(longFile);
-    watching.finish();
-    meddle.stop();
-    Report("load", watching);
+        ReadWatch watching(form);
+        Meddling meddling(form, other);
+        open(longFile);
+        watching.finish();
+        watching.report(slow ? "slowed load" : "load at full speed");
 
-    EXPECT_LE(watching.ended(), 2000);
-    EXPECT_LT(watching.largestGap(), 200);
-    EXPECT_GE(watching.paints(), 10);
-    // Shown after half a second, and not much later; a faster build reads
-    // the file in less and shows nothing.
-    if (watching.ended() > 600) {
-        EXPECT_GE(watching.shownAt(), 450);
-        EXPECT_LE(watching.shownAt(), 700);
-    } else if (watching.ended() < 450) {
-        EXPECT_EQ(watching.shownAt(), -1);
+        watching.expectTheWindowLived();
+        if (watching.ended() > 200) {
+            EXPECT_GE(meddling.tries, 1);
+        }
+        EXPECT_EQ(toolkit.opens.size(), 1u);
+        EXPECT_EQ(sliders(), kKyleLevels);
+        ASSERT_EQ(toolkit.boxes.size(), 1u);
+        EXPECT_EQ(toolkit.boxes[0].prompt, QStringLiteral("bin: 34 value: 0.000000\r\n"));
+        EXPECT_TRUE(form.command2()->isEnabled());
+        EXPECT_EQ(form.currentFile(), FromPath(longFile));
+        EXPECT_EQ(form.findChild<QProgressDialog*>(), nullptr);
     }
-    EXPECT_GE(tries, 3);
-    EXPECT_EQ(toolkit.opens.size(), 1u);
-    EXPECT_EQ(sliders(), kKyleLevels);
-    ASSERT_EQ(toolkit.boxes.size(), 1u);
-    EXPECT_EQ(toolkit.boxes[0].prompt, QStringLiteral("bin: 34 value: 0.000000\r\n"));
-    EXPECT_TRUE(form.command2()->isEnabled());
-    EXPECT_EQ(form.currentFile(), FromPath(longFile));
-    EXPECT_EQ(form.findChild<QProgressDialog*>(), nullptr);
 }
 
 // Cancel ends the read within 100 ms and leaves the window as it was, before
-// any file was loaded and after one was. The file is read from outside the
-// cache, so that the read outlasts half a second in any build.
+// any file was loaded and after one was.
 TEST_F(LongReadTest, CancelEndsTheLoadAndChangesNothing)
 {
     for (const bool loadedFirst : { false, true }) {
         SCOPED_TRACE(loadedFirst ? "after a load" : "first file");
-        // A file of its own each time: the first one's pages are in the cache.
-        const fs::path longFile = folder / (loadedFirst ? "long-2.mpc" : "long-1.mpc");
-        WriteLongFile(longFile, kCancelledFileBytes);
-        fs::path first;
-        if (loadedFirst) {
-            first = WriteBytes(folder / "first.mpc", Fixture("kyle-crlf.mpc"));
-            open(first);
-            for (int row = 1; row <= 15; ++row)
-                form.force(row)->setValue(kMoved[row - 1]);
-        }
+        const fs::path first = loadedFirst ? loadFirst() : fs::path();
         const Levels before = sliders();
         const QString dir = form.Dir;
-        toolkit.boxes.clear();
+        const SlowReads slowed;
 
         ReadWatch* watch = nullptr;
-        ReadWatch watching(form, pressCancel(watch));
+        ReadWatch watching(form, [&](QProgressDialog* progress) {
+            auto* cancel = progress->findChild<QPushButton*>();
+            ASSERT_NE(cancel, nullptr);
+            EXPECT_EQ(cancel->text(), QStringLiteral("Cancel"));
+            watch->actedAt = watch->now();
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        });
         watch = &watching;
         open(longFile);
         watching.finish();
-        Report("cancelled load", watching);
+        watching.report("cancelled load");
 
-        ASSERT_GE(watching.actedAt, 0) << "the progress dialog never showed";
-        EXPECT_GE(watching.shownAt(), 450);
-        EXPECT_LT(watching.ended() - watching.actedAt, 100);
-        EXPECT_LT(watching.largestGap(), 200);
+        ASSERT_GE(watching.actedAt, 0) << "the progress box never showed";
+        watching.expectTheWindowLived();
         EXPECT_TRUE(toolkit.boxes.empty());
         EXPECT_EQ(sliders(), before);
         EXPECT_EQ(form.command2()->isEnabled(), loadedFirst);
@@ -285,47 +339,127 @@ TEST_F(LongReadTest, CancelEndsTheLoadAndChangesNothing)
 }
 
 // A save reads the file before it writes: a Cancel during that read leaves
-// the file as it was. The next save, not cancelled, writes it.
+// the file as it was. The next save, not cancelled, writes it, the window
+// going on meanwhile.
 TEST_F(LongReadTest, CancelledSaveLeavesTheFile)
 {
     const fs::path file = WriteBytes(folder / "kyle.mpc", Fixture("kyle-crlf.mpc"));
     open(file);
     form.force(1)->setValue(2);
     toolkit.boxes.clear();
-    // The file has grown long since it was loaded; it is read from outside
-    // the cache, as above.
-    WriteLongFile(file, kCancelledFileBytes);
+    // The file has grown long since it was loaded.
+    WriteLongFile(file);
     const std::string head = Lines(CharacterLines(kKyleLevels), "\r\n");
     const QString savefile = form.savefile()->text();
+    const SlowReads slowed;
 
     ReadWatch* watch = nullptr;
-    ReadWatch watching(form, pressCancel(watch));
+    ReadWatch watching(form, [&](QProgressDialog* progress) {
+        watch->actedAt = watch->now();
+        QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
+    });
     watch = &watching;
     QTest::mouseClick(form.command2(), Qt::LeftButton);
     watching.finish();
-    Report("cancelled save", watching);
+    watching.report("cancelled save");
 
-    ASSERT_GE(watching.actedAt, 0) << "the progress dialog never showed";
-    EXPECT_LT(watching.ended() - watching.actedAt, 100);
-    EXPECT_LT(watching.largestGap(), 200);
+    ASSERT_GE(watching.actedAt, 0) << "the progress box never showed";
+    watching.expectTheWindowLived();
     EXPECT_TRUE(toolkit.boxes.empty());
-    EXPECT_EQ(fs::file_size(file), kCancelledFileBytes);
+    EXPECT_EQ(fs::file_size(file), kLongFileBytes);
     EXPECT_EQ(ReadHead(file, head.size() + 1), head + '\0');
     EXPECT_EQ(form.savefile()->text(), savefile);
     EXPECT_TRUE(form.command2()->isEnabled());
 
-    // Not cancelled, a save reads the file whole and writes it; 2 GiB of it
-    // are enough to show the window going on meanwhile.
-    fs::resize_file(file, kLongFileBytes);
     ReadWatch saving(form);
     QTest::mouseClick(form.command2(), Qt::LeftButton);
     saving.finish();
-    Report("save", saving);
-    EXPECT_LT(saving.largestGap(), 200);
+    saving.report("save");
+    saving.expectTheWindowLived();
     Levels expected = kKyleLevels;
     expected[0] = 2;
     EXPECT_EQ(ReadBytes(file), SavedFile(kKyleHead, expected));
     EXPECT_TRUE(toolkit.boxes.empty());
+}
+
+// The close box and the Exit item's key, pressed in the window or in the
+// progress box, end the read within 100 ms, change nothing, and then close
+// the window.
+TEST_F(LongReadTest, CloseEndsTheReadThenTheWindow)
+{
+    const struct {
+        const char* what;
+        bool waitForTheBox; // else at once
+        std::function<void(Form1&, QProgressDialog*)> close;
+    } cases[] = {
+        { "the close box", false, [](Form1& form, QProgressDialog*) { form.close(); } },
+        { "Ctrl+Q in the window", false,
+            [](Form1& form, QProgressDialog*) {
+                QTest::keyClick(form.force(3), Qt::Key_Q, Qt::ControlModifier);
+            } },
+        { "Ctrl+Q in the progress box", true,
+            [](Form1&, QProgressDialog* progress) {
+                QTest::keyClick(progress, Qt::Key_Q, Qt::ControlModifier);
+            } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        const fs::path first = loadFirst();
+        const SlowReads slowed;
+
+        ReadWatch* watch = nullptr;
+        const auto act = [&](QProgressDialog* progress) {
+            watch->actedAt = watch->now();
+            c.close(form, progress);
+        };
+        ReadWatch watching(form, c.waitForTheBox ? std::function(act) : nullptr);
+        watch = &watching;
+        if (!c.waitForTheBox)
+            QTimer::singleShot(100, [&] { act(nullptr); });
+        open(longFile);
+        watching.finish();
+        watching.report(c.what);
+
+        ASSERT_GE(watching.actedAt, 0) << "nothing asked the window to close";
+        watching.expectTheWindowLived();
+        EXPECT_EQ(sliders(), kMoved);
+        EXPECT_EQ(form.currentFile(), FromPath(first));
+        EXPECT_TRUE(toolkit.boxes.empty());
+        EXPECT_TRUE(form.isVisible()) << "closed before the read had ended";
+        QTRY_VERIFY_WITH_TIMEOUT(!form.isVisible(), 5000);
+    }
+}
+
+// The program asked to end while a read runs ends its event loop, with the
+// read stopped first (what a signal does) or not: either way the read ends
+// within 100 ms, and is never waited for to its end.
+TEST_F(LongReadTest, TheProgramsEndStopsTheRead)
+{
+    for (const bool stoppedFirst : { true, false }) {
+        SCOPED_TRACE(stoppedFirst ? "stopped, then the loop ended" : "the loop ended");
+        const SlowReads slowed;
+        ReadWatch watching(form);
+        qint64 returned = -1;
+        QTimer::singleShot(0, [&] {
+            open(longFile);
+            returned = watching.now();
+        });
+        QTimer::singleShot(300, [&] {
+            watching.actedAt = watching.now();
+            if (stoppedFirst)
+                form.finishReads();
+            QApplication::exit(0);
+        });
+        EXPECT_EQ(QApplication::exec(), 0);
+        watching.finish();
+        watching.report(stoppedFirst ? "stopped at the program's end" : "the program's end");
+        ASSERT_GE(returned, 0);
+        EXPECT_LT(returned - watching.actedAt, kCancelWithin);
+        EXPECT_EQ(form.currentFile(), QString());
+        EXPECT_TRUE(toolkit.boxes.empty());
+    }
 }
 
 } // namespace

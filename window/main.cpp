@@ -1,13 +1,22 @@
 // Strevane: reads the command line, creates the application and its one
-// window, opens the file given, and runs until the window is closed.
+// window, opens the file given, and runs until the window is closed or the
+// system asks the program to end.
+#include <cstdio>
+#include <exception>
+
 #include <QApplication>
 
+#include "runtime/error.h"
+#include "runtime/system_error.h"
 #include "window/command_line.h"
 #include "window/display.h"
 #include "window/form1.h"
+#include "window/session_end.h"
 #include "window/version.h"
 
-int main(int argc, char* argv[])
+namespace {
+
+int Run(int argc, char* argv[])
 {
     // The application name alone also serves as its display name; setting a
     // display name as well would make X11 append it to the window's caption.
@@ -25,8 +34,26 @@ int main(int argc, char* argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral("strevane"));
 
     Form1 form;
+    WhenAskedToEnd([&form] { form.finishReads(); });
     form.show();
     if (!commandLine.file.isEmpty())
         form.openFile(commandLine.file);
+    if (AskedToEnd())
+        return 0;
     return app.exec();
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    KeepEndRequests();
+    // The window words every failure of its own; this is for what comes
+    // before it exists, such as a display that refuses the connection.
+    try {
+        return Run(argc, argv);
+    } catch (...) {
+        std::fprintf(stderr, "strevane: %s\n", ErrorDescription(CurrentErrorNumber()).data());
+        return 1;
+    }
 }

@@ -87,6 +87,11 @@ Message WebError(const RuntimeError& error)
     return { Description(error.number()), MsgStyle::Warning, QStringLiteral("Error") };
 }
 
+Message Failure(int error)
+{
+    return { Description(error), MsgStyle::Critical, QStringLiteral("Error") };
+}
+
 Message About()
 {
     return { QStringLiteral("Strevane by Marbek, made with C++ and Qt\r"

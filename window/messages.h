@@ -46,6 +46,10 @@ Message SaveRefused(const CharFile::Refused& refused);
 // The opener's failure: its description, a warning icon and "Error".
 Message WebError(const RuntimeError& error);
 
+// A failure that no other box words (memory running out, a fault of the
+// program): its description, a stop icon and "Error".
+Message Failure(int error);
+
 // The five lines of the About box, with no icon and no title.
 Message About();
 

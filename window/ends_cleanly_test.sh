@@ -1,0 +1,127 @@
+#!/bin/sh
+# The real program in a real X display, where nothing may end it by a
+# signal: with its address space held to 512 MiB it refuses a file whose
+# first line is 3 GiB long and a 3 GiB file read to its end, and saves a
+# 1 GiB file with two hard links in place; SIGINT, SIGHUP and SIGTERM end it with status 0,
+# during a long read too; a SIGTERM while a save writes (strace holds the
+# write back) lets the save finish first; and a file named relative to a
+# folder that has been removed gets a message.
+# Usage: ends_cleanly_test.sh STREVANE KYLE_MPC
+set -eu
+strevane=$1
+fixture=$2
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/strevane-ends-cleanly.XXXXXX")
+# shellcheck source=window/x_display.sh
+. "$(dirname "$0")/x_display.sh"
+own_home
+editor_test
+shows() {
+    window "^$1\$" "$2"
+}
+keys() {
+    xdotool windowfocus --sync "$1" 2>/dev/null || true
+    shift
+    xdotool key --delay 40 "$@"
+}
+# Sends signal $1 to the program and waits up to $2 tenths of a second for it
+# to end with status 0.
+ends_on() {
+    kill -s "$1" "$editor"
+    n=0
+    while kill -0 "$editor" 2>/dev/null; do
+        [ "$n" -lt "$2" ] || fail "SIG$1 did not end the program"
+        sleep 0.1
+        n=$((n + 1))
+    done
+    status=0
+    wait "$editor" || status=$?
+    editor=
+    [ "$status" -eq 0 ] || fail "SIG$1 ended the program with status $status"
+}
+limited() {
+    prlimit --as=$((512 << 20)) -- "$strevane" "$@" >"$work/log" 2>&1 &
+    editor=$!
+}
+
+start_display
+export QT_QPA_PLATFORM=xcb
+unset WAYLAND_DISPLAY QT_QPA_PLATFORMTHEME WINEPREFIX
+# Force1 set to 0, the other rows as kyle.mpc holds them.
+kyle_saved 0 2 1 0 3 0 0 1 0 0 2 0 1 0 0 >"$work/expected"
+
+# A first line of 3 GiB with no line feed: refused, not read into memory.
+truncate -s 3G "$work/one-line.mpc"
+limited "$work/one-line.mpc"
+form=$(shows "Marbek's Strevane - 1\.0" 300) || fail "no editor window"
+box=$(shows "INVALID FILE DETECTED!" 600) || fail "a 3 GiB line got no message"
+keys "$box" Return
+ends_on INT 100
+
+# 3 GiB of which the first 515 bytes are a character file whose last row
+# holds no level: read through to its end, and refused.
+sed 's/^bin: 34 value: 0/bin: 34 value: x/' "$fixture" >"$work/huge.mpc"
+truncate -s 3G "$work/huge.mpc"
+limited "$work/huge.mpc"
+form=$(shows "Marbek's Strevane - 1\.0" 300) || fail "no editor window"
+shows "INVALID FILE DETECTED!" 600 >/dev/null || fail "a 3 GiB file got no message"
+ends_on HUP 100
+
+# A character file with a second hard link that has grown to 1 GiB since it
+# was loaded is saved in place: all of it becomes line feeds, then the file
+# is cut, with never more than the new bytes in memory.
+cp "$fixture" "$work/linked.mpc"
+ln "$work/linked.mpc" "$work/link.mpc"
+limited "$work/linked.mpc"
+form=$(shows "Marbek's Strevane - 1\.0" 300) || fail "no editor window"
+box=$(shows Strevane 300) || fail "kyle.mpc did not load"
+keys "$box" Return
+gone "^Strevane$" "\"Strevane\" did not close"
+truncate -s 1G "$work/linked.mpc"
+keys "$form" Tab Home ctrl+s
+until_same "$work/expected" "$work/link.mpc" "the 1 GiB file was not saved in place"
+kill -0 "$editor" || fail "the program ended during the save"
+ends_on TERM 100
+rm -f "$work/one-line.mpc" "$work/huge.mpc" "$work/linked.mpc" "$work/link.mpc"
+
+# SIGTERM during a read that outlasts half a second: the read stops and the
+# program ends; the file stays as it was.
+cp "$fixture" "$work/long.mpc"
+truncate -s 16G "$work/long.mpc"
+"$strevane" "$work/long.mpc" >"$work/log" 2>&1 &
+editor=$!
+shows "Strevane" 300 >/dev/null || fail "no progress box during a 16 GiB read"
+ends_on TERM 50
+[ "$(stat -c %s "$work/long.mpc")" -eq $((16 << 30)) ] || fail "the read changed the file"
+rm -f "$work/long.mpc"
+
+# SIGTERM while a save writes: strace holds each write to a file back for
+# two seconds, and the signal comes while the save's first one is held.
+cp "$fixture" "$work/kyle.mpc"
+strace -f -qq -o "$work/writes" -e trace=pwrite64 -e inject=pwrite64:delay_enter=2000000 \
+    "$strevane" "$work/kyle.mpc" >"$work/log" 2>&1 &
+tracer=$!
+form=$(shows "Marbek's Strevane - 1\.0" 300) || fail "no editor window"
+box=$(shows Strevane 300) || fail "kyle.mpc did not load"
+keys "$box" Return
+gone "^Strevane$" "\"Strevane\" did not close"
+keys "$form" Tab Home ctrl+s
+n=0
+until grep -q 'pwrite64(' "$work/writes" 2>/dev/null; do
+    [ "$n" -lt 100 ] || fail "Ctrl+S began no write"
+    sleep 0.1
+    n=$((n + 1))
+done
+kill -s TERM "$(pgrep -P "$tracer")"
+status=0
+wait "$tracer" || status=$?
+[ "$status" -eq 0 ] || fail "SIGTERM during a save ended the program with status $status"
+cmp -s "$work/expected" "$work/kyle.mpc" || fail "SIGTERM during a save kept the save from finishing"
+
+# A file named relative to a current folder that has gone.
+mkdir "$work/gone"
+(cd "$work/gone" && rmdir "$work/gone" && exec "$strevane" kyle.mpc) >"$work/log" 2>&1 &
+editor=$!
+shows "INVALID FILE DETECTED!" 300 >/dev/null || fail "a file in a removed folder got no message"
+ends_on TERM 50
+echo "ok: a 3 GiB line, a 3 GiB file and a 1 GiB in-place save in 512 MiB; every signal ended the program with status 0, a save first"

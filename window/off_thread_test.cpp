@@ -1,0 +1,167 @@
+// OffThread on a window of its own, with work that runs until it is stopped:
+// what each way of ending a read leaves, whatever the machine's speed.
+#include "window/off_thread.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <QApplication>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include "runtime/error.h"
+#include "runtime/line_reader.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const QKeySequence kCloseKey(Qt::CTRL | Qt::Key_Q);
+
+// Work that reads until it is stopped, as a reader does between blocks.
+int UntilStopped(const std::atomic<bool>* stop)
+{
+    while (!*stop)
+        std::this_thread::sleep_for(1ms);
+    throw ReadCancelled();
+}
+
+class OffThreadTest : public ::testing::Test {
+protected:
+    OffThreadTest()
+    {
+        QApplication::setQuitOnLastWindowClosed(false);
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(button);
+        QObject::connect(button, &QPushButton::clicked, [this] { ++clicks; });
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+    ~OffThreadTest() override { QApplication::setQuitOnLastWindowClosed(true); }
+
+    // Calls act with the progress box once it shows.
+    static void WhenTheBoxShows(QWidget& window, std::function<void(QProgressDialog*)> act)
+    {
+        auto* poll = new QTimer(&window);
+        QObject::connect(poll, &QTimer::timeout, [poll, &window, act = std::move(act)] {
+            auto* progress = window.findChild<QProgressDialog*>();
+            if (progress && progress->isVisible()) {
+                poll->deleteLater();
+                act(progress);
+            }
+        });
+        poll->start(10);
+    }
+
+    QWidget window;
+    QPushButton* button = new QPushButton(QStringLiteral("Open"));
+    int clicks = 0;
+    OffThread reads { &window, kCloseKey };
+};
+
+TEST_F(OffThreadTest, FinishedWorkGivesItsOutcome)
+{
+    const auto result
+        = reads.run(QStringLiteral("Reading"), [](const std::atomic<bool>*) { return 7; });
+    EXPECT_EQ(result.outcome, 7);
+    EXPECT_FALSE(result.cancelled);
+    EXPECT_FALSE(reads.running());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(window.findChild<QProgressDialog*>(), nullptr);
+}
+
+// Cancel stops the work; what the user does to the window meanwhile is held
+// back, and the box's own button is not.
+TEST_F(OffThreadTest, CancelStopsTheWorkAndInputIsHeld)
+{
+    WhenTheBoxShows(window, [this](QProgressDialog* progress) {
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
+    });
+    const auto result = reads.run(QStringLiteral("Reading"), UntilStopped);
+    EXPECT_EQ(result.outcome, std::nullopt);
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_EQ(clicks, 0);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(clicks, 1);
+}
+
+// The close box and the close key stop the work, and the window closes once
+// the caller has had the result.
+TEST_F(OffThreadTest, CloseStopsTheWorkThenClosesTheWindow)
+{
+    for (const bool byKey : { false, true }) {
+        SCOPED_TRACE(byKey ? "the close key" : "the close box");
+        window.show();
+        QTimer::singleShot(50, [&] {
+            if (byKey)
+                QTest::keyClick(button, Qt::Key_Q, Qt::ControlModifier);
+            else
+                window.close();
+        });
+        const auto result = reads.run(QStringLiteral("Reading"), UntilStopped);
+        EXPECT_TRUE(result.cancelled);
+        EXPECT_TRUE(window.isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 5000);
+    }
+}
+
+// A failure of the work is thrown on the window's thread, after the work's
+// own thread has ended.
+TEST_F(OffThreadTest, AFailureComesBackToTheCaller)
+{
+    try {
+        reads.run(QStringLiteral("Reading"),
+            [](const std::atomic<bool>*) -> int { throw RuntimeError(Err::DiskFull); });
+        ADD_FAILURE() << "nothing was thrown";
+    } catch (const RuntimeError& e) {
+        EXPECT_EQ(e.number(), Err::DiskFull);
+    }
+    EXPECT_FALSE(reads.running());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// The program's end: finish stops the work and returns only once it has
+// ended; an event loop that ends under the work stops it too rather than
+// waiting for it.
+TEST_F(OffThreadTest, TheProgramsEndStopsTheWork)
+{
+    for (const bool finishFirst : { true, false }) {
+        SCOPED_TRACE(finishFirst ? "finish, then the loop ends" : "the loop ends");
+        std::atomic<bool> ended = false;
+        bool cancelled = false;
+        QTimer::singleShot(0, [&] {
+            cancelled = reads
+                            .run(QStringLiteral("Reading"),
+                                [&](const std::atomic<bool>* stop) {
+                                    try {
+                                        return UntilStopped(stop);
+                                    } catch (...) {
+                                        ended = true;
+                                        throw;
+                                    }
+                                })
+                            .cancelled;
+        });
+        QTimer::singleShot(50, [&] {
+            if (finishFirst) {
+                reads.finish();
+                EXPECT_TRUE(ended);
+            }
+            QApplication::exit(0);
+        });
+        EXPECT_EQ(QApplication::exec(), 0);
+        EXPECT_TRUE(ended);
+        EXPECT_TRUE(cancelled);
+        EXPECT_FALSE(reads.running());
+    }
+}
+
+} // namespace
