@@ -30,6 +30,13 @@ case $1 in
         rm -rf "$prefix"
         ;;
     *)
-        exec "$wine64" "$@"
+        # Not exec'd, so that a failure says which status it was even when
+        # nothing else is said: with every debug channel off, Wine that
+        # cannot start a program at all ends without a word. A program left
+        # behind by a test's timeout ends with the prefix's server.
+        status=0
+        "$wine64" "$@" || status=$?
+        [ "$status" -eq 0 ] || echo "wine-run: $1 ended with status $status" >&2
+        exit "$status"
         ;;
 esac

@@ -468,6 +468,47 @@ TEST(ReplaceDurability, NewFileFlushedThenRenamedThenTheFolderFlushed)
     }
 }
 
+// A rewrite in place writes only from the first byte that changes to the
+// last: a change of one level of a character file stays within the disk
+// sector that holds it, which a power cut leaves old or new.
+TEST(ReplaceInPlace, WritesOnlyTheBytesThatChange)
+{
+    std::string before = kOldText;
+    for (int i = 0; i < 20; ++i)
+        before += "bin: " + std::to_string(20 + i) + " value: 0.000000\n";
+    std::string after = before;
+    const std::size_t level = before.find("bin: 27 value: 0") + 15;
+    after[level] = '3';
+    if (const char* traced = std::getenv(kTracedFileVar)) {
+        ReplaceFileContents(traced, after);
+        return;
+    }
+    TempFolder folder;
+    if (RunProgram({ "strace", "-qq", "-o", (folder / "probe").string(), "true" }) != 0)
+        GTEST_SKIP() << "strace is missing or may not trace here";
+    const ThisTest self;
+    const auto file = folder / "a.mpc";
+    WriteBytes(file, before);
+    fs::create_hard_link(file, folder / "b.mpc");
+    const ScopedEnv tracedFile(kTracedFileVar, file);
+    const auto log = folder / "strace.log";
+    ASSERT_EQ(RunProgram({ "strace", "-f", "-y", "-qq", "-o", log.string(), "-e",
+                  "trace=pwrite64,write", self.program, self.filter }),
+        0);
+    EXPECT_EQ(ReadBytes(file), after);
+    // The writes to the file itself, not to the copy beside it.
+    std::vector<std::string> writes;
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        if (line.find(file.string() + ">,") != std::string::npos)
+            writes.push_back(line.substr(line.find_first_not_of("0123456789 ")));
+    }
+    ASSERT_EQ(writes.size(), 1u) << ::testing::PrintToString(writes);
+    EXPECT_TRUE(writes[0].starts_with("pwrite64("));
+    EXPECT_NE(writes[0].find(", \"3\", 1, " + std::to_string(level) + ")"), std::string::npos)
+        << writes[0];
+}
+
 // The replace stopped by a SIGKILL at each of its system calls in turn (strace
 // injects the signal at the Nth call of one kind), for the rename and for
 // both in-place paths, with a text that shrinks and one that grows. After

@@ -37,11 +37,14 @@ public:
 
     bool valid() const { return m_handle != INVALID_HANDLE_VALUE; }
     HANDLE get() const { return m_handle; }
-    // Closes now; false when the close failed (a late write error).
+    // Closes now; false when the close failed (a late write error). The
+    // handle is gone either way, so a second call closes nothing: the
+    // invalid value is also the process's own pseudo-handle.
     bool close()
     {
-        const bool closed = CloseHandle(m_handle) != 0;
-        m_handle = INVALID_HANDLE_VALUE;
+        if (!valid())
+            return true;
+        const bool closed = CloseHandle(std::exchange(m_handle, INVALID_HANDLE_VALUE)) != 0;
         return closed;
     }
 

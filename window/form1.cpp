@@ -172,7 +172,17 @@ void Form1::dropEvent(QDropEvent* event)
     if (!file)
         return;
     event->acceptProposedAction();
-    openFile(*file);
+    guarded([&] {
+        if (settleChanges(Messages::SaveBeforeOpening(currentFileName())))
+            openFile(*file);
+    });
+}
+
+void Form1::closeEvent(QCloseEvent* event)
+{
+    bool mayClose = false;
+    guarded([&] { mayClose = settleChanges(Messages::SaveBeforeClosing(currentFileName())); });
+    event->setAccepted(mayClose);
 }
 
 void Form1::buildMenu()
@@ -237,6 +247,7 @@ void Form1::buildControls()
                 QToolTip::showText(
                     slider->mapToGlobal(QPoint(0, slider->height())), level(), slider);
         });
+        connect(slider, &QSlider::valueChanged, this, &Form1::markChanges);
 
         m_labels[index] = label;
         m_forces[index] = slider;
@@ -281,8 +292,9 @@ void Form1::buildControls()
 
 void Form1::Form_Load()
 {
+    // The title shows "*" at its end while the sliders hold changes not saved.
     setWindowTitle(windowTitle()
-        + QStringLiteral(" - %1.%2").arg(STREVANE_VERSION_MAJOR).arg(STREVANE_VERSION_MINOR));
+        + QStringLiteral(" - %1.%2[*]").arg(STREVANE_VERSION_MAJOR).arg(STREVANE_VERSION_MINOR));
     guarded([this] { m_game = m_services.findGame(); });
     Dir = m_game.installPath + QStringLiteral("\\Player");
 }
@@ -319,6 +331,8 @@ template <typename Handler> void Form1::guarded(Handler handler) noexcept
 void Form1::Command1_Click()
 {
     guarded([this] {
+        if (!settleChanges(Messages::SaveBeforeOpening(currentFileName())))
+            return;
         m_openMPC.InitDir = FromPath(Desktop::DialogFolder(m_game, Dir));
         m_openMPC.DialogTitle = QStringLiteral("Open Jedi Knight MPC File");
         if (m_openMPC.ShowOpen())
@@ -341,6 +355,31 @@ void Form1::finishReads()
     m_reads.finish();
 }
 
+QString Form1::currentFileName() const
+{
+    return ShownName(QFileInfo(m_currentFile).fileName());
+}
+
+void Form1::markChanges()
+{
+    setWindowModified(!m_currentFile.isEmpty() && sliderLevels() != m_savedLevels);
+}
+
+bool Form1::settleChanges(const QString& question)
+{
+    if (!isWindowModified())
+        return true;
+    switch (m_toolkit->AskToSave(question)) {
+    case SaveAnswer::Save:
+        return saveLevels();
+    case SaveAnswer::Discard:
+        return true;
+    case SaveAnswer::Cancel:
+        break;
+    }
+    return false;
+}
+
 bool Form1::LoadFP(const QString& file)
 {
     const QString fileTitle = ShownName(QFileInfo(file).fileName());
@@ -359,37 +398,45 @@ bool Form1::LoadFP(const QString& file)
         m_forces[i]->setValue(loaded.levels[i]);
     m_command2->setEnabled(true);
     m_currentFile = file;
+    m_savedLevels = loaded.levels;
+    markChanges();
     Show(*m_toolkit, Messages::Line21(loaded.message));
     return true;
 }
 
 void Form1::Command2_Click()
 {
-    guarded([this] {
-        // A cancel that came too late to keep the file as it was still
-        // reports the save that happened.
-        const auto save
-            = m_reads.run(Messages::Saving(ShownName(QFileInfo(m_currentFile).fileName())),
-                [path = ToPath(m_currentFile), levels = sliderLevels(),
-                    w = ToCodePage(m_weirdchar->text())](const std::atomic<bool>* stop) {
-                    return CharFile::Save(path, levels, w, stop);
-                });
-        if (!save.outcome)
-            return;
-        std::visit(Overloaded {
-                       // Savefile keeps what was written, less the CR LF the write adds.
-                       [this](const CharFile::Saved& saved) {
-                           m_savefile->setText(FromCodePage(saved.text));
-                       },
-                       [this](const CharFile::Refused& refused) {
-                           Show(*m_toolkit, Messages::SaveRefused(refused));
-                       },
-                       [this](const CharFile::Failed& failed) {
-                           Show(*m_toolkit, Messages::SaveError(failed.error));
-                       },
-                   },
-            *save.outcome);
-    });
+    guarded([this] { saveLevels(); });
+}
+
+bool Form1::saveLevels()
+{
+    // A cancel that came too late to keep the file as it was still reports
+    // the save that happened.
+    const CharFile::Levels levels = sliderLevels();
+    const auto save = m_reads.run(Messages::Saving(currentFileName()),
+        [path = ToPath(m_currentFile), levels, w = ToCodePage(m_weirdchar->text())](
+            const std::atomic<bool>* stop) { return CharFile::Save(path, levels, w, stop); });
+    if (!save.outcome)
+        return false;
+    return std::visit(Overloaded {
+                          // Savefile keeps what was written, less the CR LF the write adds.
+                          [&](const CharFile::Saved& saved) {
+                              m_savefile->setText(FromCodePage(saved.text));
+                              m_savedLevels = levels;
+                              markChanges();
+                              return true;
+                          },
+                          [this](const CharFile::Refused& refused) {
+                              Show(*m_toolkit, Messages::SaveRefused(refused));
+                              return false;
+                          },
+                          [this](const CharFile::Failed& failed) {
+                              Show(*m_toolkit, Messages::SaveError(failed.error));
+                              return false;
+                          },
+                      },
+        *save.outcome);
 }
 
 CharFile::Levels Form1::sliderLevels() const

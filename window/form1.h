@@ -90,6 +90,8 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // With changes not saved, asks whether to save them first.
+    void closeEvent(QCloseEvent* event) override;
     // A single local file dropped on the window opens as if chosen.
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -107,6 +109,17 @@ private:
     // Loads the levels of file into the sliders, all or none; false when the
     // user cancelled the read.
     bool LoadFP(const QString& file);
+    // Saves the sliders into the current file, or shows why not; whether the
+    // file now holds them.
+    bool saveLevels();
+    // The title's mark: whether the sliders differ from the levels last
+    // loaded or saved.
+    void markChanges();
+    // With changes not saved, asks question (whether to save first) and
+    // saves them if asked to; whether what was to come may go ahead.
+    bool settleChanges(const QString& question);
+    // The current file's name without its folder, as a box shows it.
+    QString currentFileName() const;
     // The sliders' positions, row by row.
     CharFile::Levels sliderLevels() const;
 
@@ -117,6 +130,7 @@ private:
     OpenDialog m_openMPC;
     OffThread m_reads;
     QString m_currentFile;
+    CharFile::Levels m_savedLevels {};
     bool m_centred = false;
 
     std::array<QLabel*, CharFile::kRowCount> m_labels {};

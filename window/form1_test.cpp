@@ -12,6 +12,7 @@
 #include <QStyleOptionButton>
 #include <QStyleOptionSlider>
 #include <QToolTip>
+#include <QWindow>
 
 #include <cmath>
 #include <new>
@@ -107,6 +108,13 @@ QString Name(const char* name)
     return QString::fromLatin1(name);
 }
 
+// The title as the window system shows it, its mark for changes resolved.
+QString ShownTitle(Form1& form)
+{
+    form.winId();
+    return form.windowHandle()->title();
+}
+
 // A window whose dialogs are scripted, with the registry and web opener
 // replaced: installPath is what the registry gives, opened what the opener
 // was asked to start.
@@ -169,7 +177,7 @@ TEST_F(Form1Test, ClientAreaIs326By408BelowTheMenuBarAndFixed)
 TEST_F(Form1Test, CaptionGetsTheVersionAndTheBorderHasOnlyTheCloseBox)
 {
     Form1 form(toolkit, services());
-    EXPECT_EQ(form.windowTitle(), QStringLiteral("Marbek's Strevane - 1.0"));
+    EXPECT_EQ(ShownTitle(form), QStringLiteral("Marbek's Strevane - 1.0"));
     const Qt::WindowFlags flags = form.windowFlags();
     EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
     EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
@@ -370,7 +378,7 @@ TEST_F(Form1Test, DirIsTheInstallPathFollowedByPlayer)
         installPath = QString::fromUtf8(c.installPath);
         Form1 form(toolkit, services());
         EXPECT_EQ(form.Dir, QString::fromUtf8(c.dir)) << c.installPath;
-        EXPECT_EQ(form.windowTitle(), QStringLiteral("Marbek's Strevane - 1.0")) << c.installPath;
+        EXPECT_EQ(ShownTitle(form), QStringLiteral("Marbek's Strevane - 1.0")) << c.installPath;
     }
 }
 

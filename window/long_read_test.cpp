@@ -37,6 +37,7 @@
 #include "runtime/test_support.h"
 #include "runtime/text.h"
 #include "window/off_thread.h"
+#include "window/test_dialogs.h"
 #include "window/test_toolkit.h"
 
 namespace fs = std::filesystem;
@@ -209,8 +210,12 @@ protected:
     }
     ~LongReadTest() override { QApplication::setQuitOnLastWindowClosed(true); }
 
+    // Opens file through the dialog; the question whether to save moved
+    // sliders first, where it is asked, is answered Discard.
     void open(const fs::path& file)
     {
+        if (form.isWindowModified())
+            toolkit.answers.push_back(SaveAnswer::Discard);
         toolkit.replies.push_back(FromPath(file));
         QTest::mouseClick(form.command1(), Qt::LeftButton);
     }
@@ -428,7 +433,11 @@ TEST_F(LongReadTest, CloseEndsTheReadThenTheWindow)
         EXPECT_EQ(form.currentFile(), FromPath(first));
         EXPECT_TRUE(toolkit.boxes.empty());
         EXPECT_TRUE(form.isVisible()) << "closed before the read had ended";
-        QTRY_VERIFY_WITH_TIMEOUT(!form.isVisible(), 5000);
+        // Then the close as ever: the moves are not saved, so it asks first.
+        toolkit.questions.clear();
+        toolkit.answers.push_back(SaveAnswer::Discard);
+        EXPECT_TRUE(WaitFor([&] { return !form.isVisible(); }));
+        EXPECT_EQ(toolkit.questions.size(), 1u);
     }
 }
 

@@ -102,6 +102,20 @@ Message About()
         MsgStyle::Plain, {} };
 }
 
+QString SaveBeforeClosing(const QString& fileName)
+{
+    return QStringLiteral("Save the changes to %1 before closing?\r"
+                          "If you don't save, the levels you have changed are lost.")
+        .arg(fileName);
+}
+
+QString SaveBeforeOpening(const QString& fileName)
+{
+    return QStringLiteral("Save the changes to %1 before opening another file?\r"
+                          "If you don't save, the levels you have changed are lost.")
+        .arg(fileName);
+}
+
 QString Reading(const QString& fileName)
 {
     return QStringLiteral(u"Reading %1\u2026").arg(fileName);

@@ -53,6 +53,11 @@ Message Failure(int error);
 // The five lines of the About box, with no icon and no title.
 Message About();
 
+// The questions whether to save the changes to fileName first, before the
+// window closes or another file is opened.
+QString SaveBeforeClosing(const QString& fileName);
+QString SaveBeforeOpening(const QString& fileName);
+
 // What the progress dialog of a long read says: "Reading kyle.mpc…",
 // "Saving kyle.mpc…".
 QString Reading(const QString& fileName);

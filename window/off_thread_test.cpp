@@ -17,6 +17,7 @@
 
 #include "runtime/error.h"
 #include "runtime/line_reader.h"
+#include "window/test_dialogs.h"
 
 namespace {
 
@@ -109,7 +110,7 @@ TEST_F(OffThreadTest, CloseStopsTheWorkThenClosesTheWindow)
         const auto result = reads.run(QStringLiteral("Reading"), UntilStopped);
         EXPECT_TRUE(result.cancelled);
         EXPECT_TRUE(window.isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 5000);
+        EXPECT_TRUE(WaitFor([&] { return !window.isVisible(); }));
     }
 }
 

@@ -48,8 +48,12 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
     }
 
+    // Opens file through the dialog; the question whether to save moved
+    // sliders first, where it is asked, is answered Discard.
     void open(const fs::path& file)
     {
+        if (form.isWindowModified())
+            toolkit.answers.push_back(SaveAnswer::Discard);
         toolkit.replies.push_back(FromPath(file));
         QTest::mouseClick(form.command1(), Qt::LeftButton);
     }

@@ -1,7 +1,7 @@
-// A Toolkit for tests: it shows nothing, records every message box, and
-// answers each open dialog with the next reply of its script (Cancel when the
-// script has run out). Window tests use it to drive Form1's handlers without
-// a person at the screen; at least one test of each dialog uses QtToolkit.
+// A Toolkit for tests: it shows nothing, records every message box and
+// question, and answers each open dialog and question with the next reply of
+// its script (Cancel when the script has run out). Window tests use it to drive Form1's handlers
+// without a person at the screen; at least one test of each dialog uses QtToolkit.
 #pragma once
 
 #include <deque>
@@ -28,6 +28,16 @@ public:
         boxes.push_back({ prompt, style, title });
     }
 
+    SaveAnswer AskToSave(const QString& prompt) override
+    {
+        questions.push_back(prompt);
+        if (answers.empty())
+            return SaveAnswer::Cancel;
+        const SaveAnswer answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+
     std::optional<QString> GetOpenFileName(
         const std::filesystem::path& folder, const QString& title) override
     {
@@ -41,6 +51,10 @@ public:
 
     // The open dialog's answers, in order: a full path, or nullopt for Cancel.
     std::deque<std::optional<QString>> replies;
+    // The answers to the questions whether to save first, in order (Cancel
+    // when they have run out), and the questions asked.
+    std::deque<SaveAnswer> answers;
+    std::vector<QString> questions;
     std::vector<Box> boxes;
     std::vector<OpenCall> opens;
 };

@@ -100,6 +100,25 @@ void QtToolkit::MsgBox(const QString& prompt, int style, const QString& title)
     box.exec();
 }
 
+SaveAnswer QtToolkit::AskToSave(const QString& prompt)
+{
+    QMessageBox box(QMessageBox::Warning, QString::fromLatin1(kApplicationTitle),
+        PromptLines(prompt), QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+        m_parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::Save);
+    box.setEscapeButton(QMessageBox::Cancel);
+    MakeRoomForTitle(box);
+    switch (box.exec()) {
+    case QMessageBox::Save:
+        return SaveAnswer::Save;
+    case QMessageBox::Discard:
+        return SaveAnswer::Discard;
+    default:
+        return SaveAnswer::Cancel;
+    }
+}
+
 std::optional<QString> QtToolkit::GetOpenFileName(
     const std::filesystem::path& folder, const QString& title)
 {

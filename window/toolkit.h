@@ -25,6 +25,9 @@ inline constexpr int Critical = 16;
 inline constexpr int Warning = 48;
 } // namespace MsgStyle
 
+// What the user answers when asked whether to save changes first.
+enum class SaveAnswer { Save, Discard, Cancel };
+
 class Toolkit {
 public:
     virtual ~Toolkit() = default;
@@ -35,6 +38,12 @@ public:
     virtual void MsgBox(
         const QString& prompt, int style = MsgStyle::Plain, const QString& title = {})
         = 0;
+
+    // Asks in a modal box, with the platform's own buttons Save, Discard (its
+    // words for it: "Discard", "Close without Saving") and Cancel, whether
+    // to save the changes first; prompt says what is asked, as MsgBox's
+    // does. Closing the box is Cancel.
+    virtual SaveAnswer AskToSave(const QString& prompt) = 0;
 
     // Shows the modal open dialog, starting in folder, with title as its
     // caption (empty: the toolkit's own), offering character files first and
@@ -55,6 +64,7 @@ public:
     }
 
     void MsgBox(const QString& prompt, int style, const QString& title) override;
+    SaveAnswer AskToSave(const QString& prompt) override;
     std::optional<QString> GetOpenFileName(
         const std::filesystem::path& folder, const QString& title) override;
 

@@ -1,5 +1,7 @@
 #include "window/toolkit.h"
 
+#include <functional>
+
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -9,6 +11,8 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -102,6 +106,48 @@ TEST(QtToolkitMsgBox, ShowsStyleIconTitleAndLines)
             EXPECT_EQ(shown.indent, 0) << c.prompt;
         else
             EXPECT_GT(shown.indent, 16) << c.prompt;
+    }
+}
+
+// The question whether to save first, in a real QMessageBox: the platform's
+// three buttons, each giving its answer, and Escape or the close box Cancel.
+TEST(QtToolkitAskToSave, EachButtonGivesItsAnswer)
+{
+    const struct {
+        const char* what;
+        std::function<void(QMessageBox*)> answer;
+        SaveAnswer expected;
+    } cases[] = {
+        { "Save", [](QMessageBox* box) { box->button(QMessageBox::Save)->click(); },
+            SaveAnswer::Save },
+        { "Discard", [](QMessageBox* box) { box->button(QMessageBox::Discard)->click(); },
+            SaveAnswer::Discard },
+        { "Cancel", [](QMessageBox* box) { box->button(QMessageBox::Cancel)->click(); },
+            SaveAnswer::Cancel },
+        { "Escape", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); },
+            SaveAnswer::Cancel },
+        { "the close box", [](QMessageBox* box) { box->close(); }, SaveAnswer::Cancel },
+        { "Return, on the default button",
+            [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); }, SaveAnswer::Save },
+    };
+    for (const auto& c : cases) {
+        QString text;
+        QString title;
+        ModalAnswer answer([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            text = box->text();
+            title = box->windowTitle();
+            EXPECT_EQ(box->buttons().size(), 3) << c.what;
+            EXPECT_EQ(box->textFormat(), Qt::PlainText) << c.what;
+            c.answer(box);
+        });
+        QtToolkit toolkit;
+        EXPECT_EQ(toolkit.AskToSave(QStringLiteral("Save <b>it</b>?\rOr not.")), c.expected)
+            << c.what;
+        EXPECT_FALSE(answer.timedOut()) << c.what;
+        EXPECT_EQ(text, QStringLiteral("Save <b>it</b>?\nOr not.")) << c.what;
+        EXPECT_EQ(title, QStringLiteral("Strevane")) << c.what;
     }
 }
 

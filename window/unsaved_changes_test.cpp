@@ -1,0 +1,262 @@
+// Levels moved and not saved, through the real window: the title marks
+// them, and closing the window or opening another file asks first whether
+// to save them; each answer does what it says.
+#include "window/form1.h"
+
+#include <filesystem>
+#include <functional>
+
+#include <QAction>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+#include <QUrl>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include "charfile/test_files.h"
+#include "runtime/test_support.h"
+#include "runtime/text.h"
+#include "window/messages.h"
+#include "window/test_dialogs.h"
+#include "window/test_toolkit.h"
+
+namespace fs = std::filesystem;
+using CharFile::Levels;
+using namespace CharFileTest;
+
+namespace {
+
+const QString kTitle = QStringLiteral("Marbek's Strevane - 1.0");
+
+class UnsavedChangesTest : public ::testing::Test {
+protected:
+    UnsavedChangesTest()
+    {
+        QApplication::setQuitOnLastWindowClosed(false);
+        show();
+    }
+    ~UnsavedChangesTest() override { QApplication::setQuitOnLastWindowClosed(true); }
+
+    void show()
+    {
+        form.show();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+    }
+
+    // The title as the window system shows it.
+    QString title() { return form.windowHandle()->title(); }
+
+    // kyle.mpc loaded afresh (what the sliders held discarded), and Force1
+    // moved from 4 to 2.
+    void loadAndMove()
+    {
+        WriteBytes(file, Fixture("kyle-crlf.mpc"));
+        if (form.isWindowModified())
+            toolkit.answers.push_back(SaveAnswer::Discard);
+        toolkit.replies.push_back(FromPath(file));
+        QTest::mouseClick(form.command1(), Qt::LeftButton);
+        ASSERT_EQ(form.currentFile(), FromPath(file));
+        form.force(1)->setValue(2);
+        toolkit.boxes.clear();
+        toolkit.questions.clear();
+        toolkit.opens.clear();
+    }
+
+    ScriptedToolkit toolkit;
+    Form1 form { toolkit,
+        DesktopServices {
+            [] { return Desktop::GameLocation {}; }, [](const auto&, auto*, const auto&) {} } };
+    TempFolder folder;
+    fs::path file = folder / "kyle.mpc";
+    fs::path other = WriteBytes(folder / "other.mpc", Fixture("kyle-lf.mpc"));
+};
+
+QAction* ExitItem(Form1& form)
+{
+    return form.menuBar()
+        ->findChild<QMenu*>(QStringLiteral("file"))
+        ->findChild<QAction*>(QStringLiteral("Exit"));
+}
+
+Levels Moved()
+{
+    Levels levels = kKyleLevels;
+    levels[0] = 2;
+    return levels;
+}
+
+// The mark shows while the sliders differ from what was last loaded or
+// saved, and only then; with no file loaded there is nothing to save.
+TEST_F(UnsavedChangesTest, TheTitleMarksWhatIsNotSaved)
+{
+    form.force(2)->setValue(3);
+    EXPECT_EQ(title(), kTitle) << "no file loaded";
+    loadAndMove();
+    EXPECT_EQ(title(), kTitle + u'*');
+    form.force(1)->setValue(4);
+    EXPECT_EQ(title(), kTitle) << "moved back to the file's level";
+    form.force(1)->setValue(2);
+    EXPECT_EQ(title(), kTitle + u'*');
+    QTest::mouseClick(form.command2(), Qt::LeftButton);
+    EXPECT_EQ(title(), kTitle) << "saved";
+    form.force(3)->setValue(0);
+    EXPECT_EQ(title(), kTitle + u'*');
+    toolkit.answers.push_back(SaveAnswer::Discard);
+    toolkit.replies.push_back(FromPath(other));
+    QTest::mouseClick(form.command1(), Qt::LeftButton);
+    EXPECT_EQ(form.currentFile(), FromPath(other));
+    EXPECT_EQ(title(), kTitle) << "another file loaded";
+}
+
+// Every way to close, with each answer to the question.
+TEST_F(UnsavedChangesTest, ClosingAsksFirst)
+{
+    const struct {
+        const char* what;
+        std::function<void(Form1&)> close;
+    } ways[] = {
+        { "the close box", [](Form1& form) { form.close(); } },
+        { "File > Exit", [](Form1& form) { ExitItem(form)->trigger(); } },
+        { "Ctrl+Q",
+            [](Form1& form) { QTest::keyClick(form.force(1), Qt::Key_Q, Qt::ControlModifier); } },
+    };
+    const struct {
+        SaveAnswer answer;
+        bool closes;
+        bool saves;
+    } answers[] = {
+        { SaveAnswer::Save, true, true },
+        { SaveAnswer::Discard, true, false },
+        { SaveAnswer::Cancel, false, false },
+    };
+    for (const auto& way : ways) {
+        for (const auto& a : answers) {
+            SCOPED_TRACE(way.what + std::string(", answer ") + std::to_string(int(a.answer)));
+            show();
+            loadAndMove();
+            toolkit.answers.push_back(a.answer);
+            way.close(form);
+            ASSERT_TRUE(WaitFor([&] { return !toolkit.questions.empty(); }));
+            ASSERT_EQ(toolkit.questions.size(), 1u);
+            EXPECT_EQ(
+                toolkit.questions[0], Messages::SaveBeforeClosing(QStringLiteral("kyle.mpc")));
+            EXPECT_EQ(form.isVisible(), !a.closes);
+            EXPECT_EQ(LevelsOf(CharFile::LoadLevels(file)), a.saves ? Moved() : kKyleLevels);
+            EXPECT_TRUE(toolkit.boxes.empty());
+            EXPECT_EQ(title(), a.saves ? kTitle : kTitle + u'*');
+        }
+    }
+    // Nothing unsaved: nothing asked.
+    show();
+    loadAndMove();
+    form.force(1)->setValue(4);
+    EXPECT_TRUE(form.close());
+    EXPECT_TRUE(toolkit.questions.empty());
+}
+
+// Save under the question, when the save fails: its box shows, and the
+// window stays with the changes still marked.
+TEST_F(UnsavedChangesTest, AFailedSaveUnderTheQuestionKeepsTheWindow)
+{
+    loadAndMove();
+    fs::permissions(file, fs::perms(0444));
+    toolkit.answers.push_back(SaveAnswer::Save);
+    EXPECT_FALSE(form.close());
+    ASSERT_EQ(toolkit.boxes.size(), 1u);
+    EXPECT_EQ(toolkit.boxes[0].title, QStringLiteral("Error Saving"));
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(title(), kTitle + u'*');
+    EXPECT_EQ(LevelsOf(CharFile::LoadLevels(file)), kKyleLevels);
+    fs::permissions(file, fs::perms(0644));
+}
+
+// Opening another file, by the button, by Ctrl+O or by a drop, asks the
+// same before anything else; Cancel keeps everything, Save saves first.
+TEST_F(UnsavedChangesTest, OpeningAnotherFileAsksFirst)
+{
+    QMimeData drop;
+    drop.setUrls({ QUrl::fromLocalFile(FromPath(other)) });
+    const struct {
+        const char* what;
+        bool throughTheDialog;
+        std::function<void(Form1&)> open;
+    } ways[] = {
+        { "the button", true,
+            [](Form1& form) { QTest::mouseClick(form.command1(), Qt::LeftButton); } },
+        { "Ctrl+O", true,
+            [](Form1& form) { QTest::keyClick(form.force(1), Qt::Key_O, Qt::ControlModifier); } },
+        { "a drop", false,
+            [&drop](Form1& form) {
+                QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &drop, Qt::LeftButton, {});
+                QApplication::sendEvent(&form, &enter);
+                QDropEvent dropped(QPointF(20, 20), Qt::CopyAction, &drop, Qt::LeftButton, {});
+                QApplication::sendEvent(&form, &dropped);
+            } },
+    };
+    for (const auto& way : ways) {
+        for (const SaveAnswer answer : { SaveAnswer::Cancel, SaveAnswer::Save }) {
+            const bool cancelled = answer == SaveAnswer::Cancel;
+            SCOPED_TRACE(way.what + std::string(cancelled ? ", Cancel" : ", Save"));
+            loadAndMove();
+            toolkit.answers.push_back(answer);
+            toolkit.replies.push_back(FromPath(other));
+            way.open(form);
+            // A button's key clicks it after a moment.
+            ASSERT_TRUE(WaitFor([&] {
+                return !toolkit.questions.empty()
+                    && (cancelled || form.currentFile() == FromPath(other));
+            }));
+            ASSERT_EQ(toolkit.questions.size(), 1u);
+            EXPECT_EQ(
+                toolkit.questions[0], Messages::SaveBeforeOpening(QStringLiteral("kyle.mpc")));
+            EXPECT_EQ(toolkit.opens.size(), cancelled || !way.throughTheDialog ? 0u : 1u);
+            EXPECT_EQ(form.currentFile(), FromPath(cancelled ? file : other));
+            EXPECT_EQ(form.force(1)->value(), cancelled ? 2 : 4);
+            EXPECT_EQ(LevelsOf(CharFile::LoadLevels(file)), cancelled ? kKyleLevels : Moved());
+            toolkit.replies.clear();
+        }
+    }
+}
+
+// The question in the real box, through QtToolkit: Discard closes the
+// window and leaves the file as it was.
+TEST(UnsavedChangesWithQtDialogs, DiscardInTheRealBoxCloses)
+{
+    QApplication::setQuitOnLastWindowClosed(false);
+    TempFolder folder;
+    const fs::path file = WriteBytes(folder / "kyle.mpc", Fixture("kyle-lf.mpc"));
+    Form1 form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    {
+        ModalAnswer answer([](QWidget* modal) {
+            if (auto* box = qobject_cast<QMessageBox*>(modal))
+                box->accept();
+        });
+        form.openFile(FromPath(file));
+    }
+    form.force(1)->setValue(0);
+    QString question;
+    ModalAnswer answer([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        question = box->text();
+        box->button(QMessageBox::Discard)->click();
+    });
+    EXPECT_TRUE(form.close());
+    EXPECT_FALSE(answer.timedOut());
+    EXPECT_TRUE(
+        question.startsWith(QStringLiteral("Save the changes to kyle.mpc before closing?")));
+    EXPECT_EQ(ReadBytes(file), Fixture("kyle-lf.mpc"));
+    QApplication::setQuitOnLastWindowClosed(true);
+}
+
+} // namespace
