@@ -1,11 +1,14 @@
 // Saving on POSIX systems where the user matters: a file of mode 0, which
 // only root may read, and folders this user cannot put a new file in, where
-// the file is rewritten in place when this user may write it. Tests that
-// need an unprivileged user run as one through RunUnprivileged.
+// the file is rewritten in place when this user may write it; and loads and
+// saves of huge files in a small address space. Tests that need an
+// unprivileged user run as one through RunUnprivileged.
 #include "charfile/save.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -166,6 +169,49 @@ TEST(SaveRace, AWriterInPlaceNeverMakesASaveDropTheVersionLine)
               << withoutVersion << '\n';
     EXPECT_EQ(withoutVersion, 0);
     EXPECT_GT(saved, 0) << "no save met a whole file: the race was not run";
+}
+
+// Files larger than the address space, loaded and saved in 512 MiB of it,
+// in a child so that the limit binds nothing else: a first line of 3 GiB is
+// refused by its number, a 1 GiB file is read to its end, and a 640 MiB file
+// with two hard links is saved in place. Each is an outcome, never the end
+// of the child.
+TEST(HugeFiles, LoadAndSaveInASmallAddressSpace)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's shadow memory does not fit the limit";
+#else
+    TempFolder folder;
+    const fs::path oneLine = folder / "one-line.mpc";
+    WriteBytes(oneLine, "");
+    fs::resize_file(oneLine, std::uintmax_t { 3 } << 30);
+    const fs::path huge = WriteBytes(folder / "huge.mpc", Fixture("kyle-lf.mpc"));
+    fs::resize_file(huge, std::uintmax_t { 1 } << 30);
+    const fs::path linked = WriteBytes(folder / "linked.mpc", Fixture("kyle-lf.mpc"));
+    fs::resize_file(linked, std::uintmax_t { 640 } << 20);
+    fs::create_hard_link(linked, folder / "link.mpc");
+
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const rlimit limit { rlim_t { 512 } << 20, rlim_t { 512 } << 20 };
+        if (::setrlimit(RLIMIT_AS, &limit) != 0)
+            ::_exit(10);
+        if (Describe(LoadLevels(oneLine)) != "line 0 too long")
+            ::_exit(11);
+        if (LevelsOf(LoadLevels(huge)) != kKyleLevels)
+            ::_exit(12);
+        if (Describe(Save(linked, kZero, kWeirdchar)) != "saved")
+            ::_exit(13);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no limit, 11: the long line, 12: the huge "
+                                         "file, 13: the save";
+    EXPECT_EQ(ReadBytes(folder / "link.mpc"), SavedFile(kKyleHead, kZero));
+#endif
 }
 
 } // namespace

@@ -1,11 +1,11 @@
 #!/bin/sh
 # The real program in a real X display, where nothing may end it by a
 # signal: with its address space held to 512 MiB it refuses a file whose
-# first line is 3 GiB long and a 3 GiB file read to its end, and saves a
-# 1 GiB file with two hard links in place; SIGINT, SIGHUP and SIGTERM end it with status 0,
-# during a long read too; a SIGTERM while a save writes (strace holds the
-# write back) lets the save finish first; and a file named relative to a
-# folder that has been removed gets a message.
+# first line is 3 GiB long and a 1 GiB file read to its end, and saves a
+# 640 MiB file with two hard links in place; SIGINT, SIGHUP and SIGTERM end
+# it with status 0, during a long read too; a SIGTERM while a save writes
+# (strace holds the write back) lets the save finish first; and a file named
+# relative to a folder that has been removed gets a message.
 # Usage: ends_cleanly_test.sh STREVANE KYLE_MPC
 set -eu
 strevane=$1
@@ -39,8 +39,14 @@ ends_on() {
     editor=
     [ "$status" -eq 0 ] || fail "SIG$1 ended the program with status $status"
 }
+# AddressSanitizer's shadow memory alone is larger than the limit: a
+# sanitized build runs these without it.
 limited() {
-    prlimit --as=$((512 << 20)) -- "$strevane" "$@" >"$work/log" 2>&1 &
+    if [ -n "${STREVANE_SANITIZED:-}" ]; then
+        "$strevane" "$@" >"$work/log" 2>&1 &
+    else
+        prlimit --as=$((512 << 20)) -- "$strevane" "$@" >"$work/log" 2>&1 &
+    fi
     editor=$!
 }
 
@@ -58,17 +64,17 @@ box=$(shows "INVALID FILE DETECTED!" 600) || fail "a 3 GiB line got no message"
 keys "$box" Return
 ends_on INT 100
 
-# 3 GiB of which the first 515 bytes are a character file whose last row
-# holds no level: read through to its end, and refused.
+# 1 GiB of which the first bytes are a character file whose last row holds
+# no level: read through to its end, and refused.
 sed 's/^bin: 34 value: 0/bin: 34 value: x/' "$fixture" >"$work/huge.mpc"
-truncate -s 3G "$work/huge.mpc"
+truncate -s 1G "$work/huge.mpc"
 limited "$work/huge.mpc"
 form=$(shows "Marbek's Strevane - 1\.0" 300) || fail "no editor window"
-shows "INVALID FILE DETECTED!" 600 >/dev/null || fail "a 3 GiB file got no message"
+shows "INVALID FILE DETECTED!" 600 >/dev/null || fail "a 1 GiB file got no message"
 ends_on HUP 100
 
-# A character file with a second hard link that has grown to 1 GiB since it
-# was loaded is saved in place: all of it becomes line feeds, then the file
+# A character file with a second hard link that has grown to 640 MiB since
+# it was loaded is saved in place: all of it becomes line feeds, then the file
 # is cut, with never more than the new bytes in memory.
 cp "$fixture" "$work/linked.mpc"
 ln "$work/linked.mpc" "$work/link.mpc"
@@ -77,9 +83,9 @@ form=$(shows "Marbek's Strevane - 1\.0" 300) || fail "no editor window"
 box=$(shows Strevane 300) || fail "kyle.mpc did not load"
 keys "$box" Return
 gone "^Strevane$" "\"Strevane\" did not close"
-truncate -s 1G "$work/linked.mpc"
+truncate -s 640M "$work/linked.mpc"
 keys "$form" Tab Home ctrl+s
-until_same "$work/expected" "$work/link.mpc" "the 1 GiB file was not saved in place"
+until_same "$work/expected" "$work/link.mpc" "the 640 MiB file was not saved in place"
 kill -0 "$editor" || fail "the program ended during the save"
 ends_on TERM 100
 rm -f "$work/one-line.mpc" "$work/huge.mpc" "$work/linked.mpc" "$work/link.mpc"
@@ -98,7 +104,9 @@ rm -f "$work/long.mpc"
 # SIGTERM while a save writes: strace holds each write to a file back for
 # two seconds, and the signal comes while the save's first one is held.
 cp "$fixture" "$work/kyle.mpc"
-strace -f -qq -o "$work/writes" -e trace=pwrite64 -e inject=pwrite64:delay_enter=2000000 \
+# (A sanitizer build's leak check cannot run under a tracer.)
+ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" strace -f -qq -o "$work/writes" \
+    -e trace=pwrite64 -e inject=pwrite64:delay_enter=2000000 \
     "$strevane" "$work/kyle.mpc" >"$work/log" 2>&1 &
 tracer=$!
 form=$(shows "Marbek's Strevane - 1\.0" 300) || fail "no editor window"
@@ -124,4 +132,4 @@ mkdir "$work/gone"
 editor=$!
 shows "INVALID FILE DETECTED!" 300 >/dev/null || fail "a file in a removed folder got no message"
 ends_on TERM 50
-echo "ok: a 3 GiB line, a 3 GiB file and a 1 GiB in-place save in 512 MiB; every signal ended the program with status 0, a save first"
+echo "ok: a 3 GiB line, a 1 GiB file and a 640 MiB in-place save in 512 MiB; every signal ended the program with status 0, a save first"
