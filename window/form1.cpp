@@ -350,8 +350,9 @@ void Form1::openFile(const QString& file)
     });
 }
 
-void Form1::finishReads()
+void Form1::endSession()
 {
+    m_sessionEnded = true;
     m_reads.finish();
 }
 
@@ -367,7 +368,8 @@ void Form1::markChanges()
 
 bool Form1::settleChanges(const QString& question)
 {
-    if (!isWindowModified())
+    // Asked at the session's end, a question would hold the logout up.
+    if (!isWindowModified() || m_sessionEnded)
         return true;
     switch (m_toolkit->AskToSave(question)) {
     case SaveAnswer::Save:

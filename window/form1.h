@@ -73,9 +73,11 @@ public:
     // read has ended.
     void openFile(const QString& file);
 
-    // Stops a read under way, if any, and waits for it to end (a save that
-    // has begun writing finishes): for the program's end.
-    void finishReads();
+    // For the program's end when the system asks for it (a signal, the
+    // session's end): stops a read under way, if any, and waits for it to
+    // end (a save that has begun writing finishes); from then on the window
+    // closes without asking about changes not saved.
+    void endSession();
 
     // The folder the open dialog starts in: the game's install path followed
     // by "\Player" as Form_Load sets it (a Windows path, code page 1252
@@ -132,6 +134,7 @@ private:
     QString m_currentFile;
     CharFile::Levels m_savedLevels {};
     bool m_centred = false;
+    bool m_sessionEnded = false;
 
     std::array<QLabel*, CharFile::kRowCount> m_labels {};
     std::array<QSlider*, CharFile::kRowCount> m_forces {};

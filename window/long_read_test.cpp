@@ -458,7 +458,7 @@ TEST_F(LongReadTest, TheProgramsEndStopsTheRead)
         QTimer::singleShot(300, [&] {
             watching.actedAt = watching.now();
             if (stoppedFirst)
-                form.finishReads();
+                form.endSession();
             QApplication::exit(0);
         });
         EXPECT_EQ(QApplication::exec(), 0);

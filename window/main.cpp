@@ -34,7 +34,7 @@ int Run(int argc, char* argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral("strevane"));
 
     Form1 form;
-    WhenAskedToEnd([&form] { form.finishReads(); });
+    WhenAskedToEnd([&form] { form.endSession(); });
     form.show();
     if (!commandLine.file.isEmpty())
         form.openFile(commandLine.file);

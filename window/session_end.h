@@ -13,8 +13,9 @@
 void KeepEndRequests();
 
 // Once the application object exists: each request calls finish on the
-// application's thread (it stops what runs and waits for it), then ends
-// the event loop with status 0. Call once.
+// application's thread (it stops what runs, waits for it, and keeps the
+// windows from asking anything as they close), then ends the event loop
+// with status 0. Call once.
 void WhenAskedToEnd(std::function<void()> finish);
 
 // Whether the program has been asked to end, so that main() does not start

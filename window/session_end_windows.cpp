@@ -44,8 +44,8 @@ void WhenAskedToEnd(std::function<void()> finish)
     onEnd = std::move(finish);
     // Windows ends the program as soon as its answer to the session's end
     // (WM_ENDSESSION) returns; Qt announces it with aboutToQuit, from within
-    // that answer, and then quits. That is also the program's own end, when
-    // nothing runs and finish has nothing to do.
+    // that answer, and then quits, closing the windows. aboutToQuit also
+    // comes at the program's own end, once its window has closed.
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [] {
         if (onEnd)
             onEnd();

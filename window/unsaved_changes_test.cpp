@@ -162,6 +162,17 @@ TEST_F(UnsavedChangesTest, ClosingAsksFirst)
     EXPECT_TRUE(toolkit.questions.empty());
 }
 
+// At the session's end the window closes without a question, which would
+// hold the logout up; the changes are not saved.
+TEST_F(UnsavedChangesTest, TheSessionsEndAsksNothing)
+{
+    loadAndMove();
+    form.endSession();
+    EXPECT_TRUE(form.close());
+    EXPECT_TRUE(toolkit.questions.empty());
+    EXPECT_EQ(LevelsOf(CharFile::LoadLevels(file)), kKyleLevels);
+}
+
 // Save under the question, when the save fails: its box shows, and the
 // window stays with the changes still marked.
 TEST_F(UnsavedChangesTest, AFailedSaveUnderTheQuestionKeepsTheWindow)
