@@ -1,17 +1,43 @@
-// The editor's side of startup_bench: the program's own window, started as
-// window/main.cpp starts it, ending as soon as it is up, as bare_window does
-// for the floor.
+// The editor's side of startup_bench: the program started as window/main.cpp
+// starts it, `editor_window [FILE]`, ending once it is up. Without a file
+// that is when its window is shown; with one, when the line-21 box of the
+// load is shown over it, which then must have taken the file's levels (status
+// 1 when it has not).
 #include <QApplication>
-#include <QTimer>
+#include <QMessageBox>
+#include <QPushButton>
 
+#include "bench/shown.h"
+#include "window/command_line.h"
+#include "window/display.h"
 #include "window/form1.h"
+#include "window/version.h"
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
+    QCoreApplication::setApplicationVersion(QStringLiteral(STREVANE_RELEASE_STRING));
+
+    const CommandLine commandLine = ReadCommandLine(argc, argv);
+    if (commandLine.exitCode)
+        return *commandLine.exitCode;
+    if (!CanShowWindows(commandLine.displayNamed))
+        return 1;
+
+    QApplication app(argc, argv);
+    QGuiApplication::setDesktopFileName(QStringLiteral("strevane"));
+
     Form1 form;
+    const bool withFile = !commandLine.file.isEmpty();
+    const EndWhenShown end([&](QWidget* window) -> std::optional<int> {
+        if (!withFile)
+            return window == &form ? std::optional(0) : std::nullopt;
+        if (!qobject_cast<QMessageBox*>(window))
+            return std::nullopt;
+        return form.command2()->isEnabled() ? 0 : 1;
+    });
     form.show();
-    QTimer::singleShot(0, &app, &QCoreApplication::quit);
+    if (withFile)
+        form.openFile(commandLine.file);
     return app.exec();
 }

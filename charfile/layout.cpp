@@ -18,11 +18,11 @@ bool PassesVersionCheck(std::string_view versionText)
     return true;
 }
 
-std::optional<int> LevelOf(std::string_view fetched)
+std::optional<int> LevelOf(std::string_view line)
 {
-    if (fetched.empty())
+    if (line.empty())
         return std::nullopt;
-    const char c = fetched.size() >= 10 ? fetched[fetched.size() - 10] : fetched.front();
+    const char c = line.size() >= 8 ? line[line.size() - 8] : line.front();
     if (c < '0' || c > '9')
         return std::nullopt;
     return c - '0';

@@ -62,15 +62,15 @@ inline constexpr std::string_view kEntryBin = "bin: ";
 inline constexpr std::string_view kEntryValue = " value: ";
 inline constexpr std::string_view kEntryDecimals = ".000000";
 
-// Whether a fetched version text (line 0 and its line end) begins with
+// Whether a version text (line 0, with or without its line end) begins with
 // "version 1", capitals or not. Text shorter than nine characters fails.
 bool PassesVersionCheck(std::string_view versionText);
 
-// The level that a fetched entry text (the line followed by CR LF) holds: its
-// tenth character from the end, which is the eighth from the end of the
-// line, or its first character when the text is shorter than ten. Nothing
-// when that character is no decimal digit or the text is empty. Neither the
-// bin nor the row's range is checked here.
-std::optional<int> LevelOf(std::string_view fetched);
+// The level that an entry line (without its line end) holds: its eighth
+// character from the end, which is the tenth of the line followed by CR LF
+// as it is fetched, or its first character when the line is shorter than
+// eight. Nothing when that character is no decimal digit or the line is
+// empty. Neither the bin nor the row's range is checked here.
+std::optional<int> LevelOf(std::string_view line);
 
 } // namespace CharFile

@@ -25,8 +25,8 @@ LoadOutcome Check(const Snapshot& snapshot)
     Loaded loaded {};
     for (std::size_t i = 0; i < kRowCount; ++i) {
         const ForcePower& row = kForcePowers[i];
-        const auto fetched = snapshot.fetched(row.line);
-        const auto level = fetched ? LevelOf(*fetched) : std::nullopt;
+        const auto line = snapshot.line(row.line);
+        const auto level = line ? LevelOf(*line) : std::nullopt;
         if (!level || *level > row.highest)
             return Rejected { Rejection::RowHoldsNoLevel, 0, i + 1 };
         loaded.levels[i] = *level;

@@ -49,9 +49,16 @@ std::optional<std::string> Snapshot::fetched(int n) const
     return GetLines::LineText(*m_table, static_cast<std::int16_t>(n));
 }
 
+std::optional<std::string_view> Snapshot::line(int n) const
+{
+    if (!m_table || n > m_table->count())
+        return std::nullopt;
+    return m_table->line(static_cast<std::int16_t>(n));
+}
+
 bool Snapshot::passesVersionCheck() const
 {
-    const std::optional<std::string> version = fetched(kVersionLine);
+    const std::optional<std::string_view> version = line(kVersionLine);
     return version && PassesVersionCheck(*version);
 }
 

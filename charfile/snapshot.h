@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "linesel/line_table.h"
 
@@ -38,6 +39,11 @@ public:
     // or empty text for an empty line and for the line after the last.
     // Nothing when the file ends before it or could not be read.
     std::optional<std::string> fetched(int n) const;
+
+    // Line n (0 to 21) as the file holds it, without its line end (empty for
+    // the line after the last); nothing as for fetched. It lives as long as
+    // the snapshot.
+    std::optional<std::string_view> line(int n) const;
 
     // Whether line 0 begins with "version 1", capitals or not.
     bool passesVersionCheck() const;

@@ -138,7 +138,13 @@ std::string GetLinesText(const std::filesystem::path& file, std::string_view lis
 std::string LineText(const LineTable& table, std::int16_t n)
 {
     const std::string_view line = table.line(n);
-    return line.empty() ? std::string() : std::string(line) + "\r\n";
+    std::string text;
+    if (!line.empty()) {
+        text.reserve(line.size() + 2);
+        text += line;
+        text += "\r\n";
+    }
+    return text;
 }
 
 } // namespace GetLines

@@ -18,15 +18,20 @@ constexpr std::int64_t kMaxLines = std::numeric_limits<std::int16_t>::max();
 std::vector<std::int16_t> Kept(std::span<const std::int16_t> keep, std::int64_t count)
 {
     std::vector<std::int16_t> kept;
+    kept.reserve(keep.size());
     std::copy_if(keep.begin(), keep.end(), std::back_inserter(kept),
         [&](std::int16_t n) { return n >= 0 && n <= count; });
-    std::sort(kept.begin(), kept.end());
+    if (!std::is_sorted(kept.begin(), kept.end()))
+        std::sort(kept.begin(), kept.end());
     kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
     return kept;
 }
 
 struct Pass {
-    std::vector<std::string> lines; // one for each kept number the file has
+    // The lines copied out one after another, and where each ends: one for
+    // each kept number the file has.
+    std::string text;
+    std::vector<std::size_t> ends;
     std::int64_t count = 0; // the lines the pass met
 };
 
@@ -37,11 +42,17 @@ Pass ReadPass(
 {
     LineReader reader(file, caps);
     Pass pass;
-    std::string text;
+    if (!kept.empty()) {
+        // Room for the lines of a small file at once; a big one's grow as met.
+        pass.text.reserve(
+            static_cast<std::size_t>(std::min<std::uint64_t>(reader.size(), 64 * 1024)));
+        pass.ends.reserve(kept.size());
+    }
     for (const std::int16_t n : kept) {
-        if (reader.skip(n - reader.lines()) < n - reader.lines() || !reader.next(text))
+        const std::int64_t before = n - reader.lines();
+        if ((before > 0 && reader.skip(before) < before) || !reader.appendNext(pass.text))
             break;
-        pass.lines.push_back(text);
+        pass.ends.push_back(pass.text.size());
     }
     reader.skip(std::numeric_limits<std::int64_t>::max());
     if (reader.bytes() == 0)
@@ -56,11 +67,19 @@ std::string_view LineTable::line(std::int16_t index) const
 {
     if (index < 0 || index > m_count)
         throw RuntimeError(Err::SubscriptOutOfRange);
-    const auto it = std::lower_bound(m_numbers.begin(), m_numbers.end(), index);
-    if (it == m_numbers.end() || *it != index)
-        throw std::logic_error("GetLines: line " + std::to_string(index) + " was not kept");
-    const auto k = static_cast<std::size_t>(it - m_numbers.begin());
-    return k < m_lines.size() ? std::string_view(m_lines[k]) : std::string_view();
+    // The kept numbers ascend without repeats, so where all lines up to this
+    // one are kept (as a load keeps them) its number is its place.
+    auto k = static_cast<std::size_t>(index);
+    if (k >= m_numbers.size() || m_numbers[k] != index) {
+        const auto it = std::lower_bound(m_numbers.begin(), m_numbers.end(), index);
+        if (it == m_numbers.end() || *it != index)
+            throw std::logic_error("GetLines: line " + std::to_string(index) + " was not kept");
+        k = static_cast<std::size_t>(it - m_numbers.begin());
+    }
+    if (k >= m_ends.size())
+        return {};
+    const std::size_t start = k == 0 ? 0 : m_ends[k - 1];
+    return std::string_view(m_text).substr(start, m_ends[k] - start);
 }
 
 LineTable ReadLineTable(const std::filesystem::path& file, std::span<const std::int16_t> keep,
@@ -78,7 +97,8 @@ LineTable ReadLineTable(const std::filesystem::path& file, std::span<const std::
         throw RuntimeError(Err::Overflow);
     if (stored.count > count + 1)
         throw RuntimeError(Err::SubscriptOutOfRange);
-    return LineTable(std::move(kept), std::move(stored.lines), static_cast<std::int16_t>(count));
+    return LineTable(std::move(kept), std::move(stored.text), std::move(stored.ends),
+        static_cast<std::int16_t>(count));
 }
 
 LineTable ReadLineTable(
@@ -98,8 +118,9 @@ LineTable ReadLineTableOnce(
     Pass pass = ReadPass(file, kept, caps);
     // Only what the file has, and the empty entry after its last line.
     kept.erase(std::upper_bound(kept.begin(), kept.end(), pass.count), kept.end());
-    pass.lines.resize(std::min(pass.lines.size(), kept.size()));
-    return LineTable(std::move(kept), std::move(pass.lines), static_cast<std::int16_t>(pass.count));
+    pass.ends.resize(std::min(pass.ends.size(), kept.size()));
+    return LineTable(std::move(kept), std::move(pass.text), std::move(pass.ends),
+        static_cast<std::int16_t>(pass.count));
 }
 
 } // namespace GetLines

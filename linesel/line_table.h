@@ -22,10 +22,14 @@ namespace GetLines {
 // two passes. Only the kept entries hold text.
 class LineTable {
 public:
-    // numbers ascending, each within 0..count; lines[k] is line numbers[k].
-    LineTable(std::vector<std::int16_t> numbers, std::vector<std::string> lines, std::int16_t count)
+    // numbers ascending, each within 0..count; text holds the kept lines one
+    // after another, line numbers[k] ending at ends[k]. A number without an
+    // end is an empty line.
+    LineTable(std::vector<std::int16_t> numbers, std::string text, std::vector<std::size_t> ends,
+        std::int16_t count)
         : m_numbers(std::move(numbers))
-        , m_lines(std::move(lines))
+        , m_text(std::move(text))
+        , m_ends(std::move(ends))
         , m_count(count)
     {
     }
@@ -39,7 +43,10 @@ public:
 
 private:
     std::vector<std::int16_t> m_numbers;
-    std::vector<std::string> m_lines;
+    // One buffer for all the kept lines, so that a table is a few blocks of
+    // memory however many lines it keeps.
+    std::string m_text;
+    std::vector<std::size_t> m_ends;
     std::int16_t m_count;
 };
 

@@ -63,12 +63,19 @@ void LineReader::countLines(std::int64_t n)
 bool LineReader::next(std::string& text)
 {
     text.clear();
+    return appendNext(text);
+}
+
+bool LineReader::appendNext(std::string& text)
+{
+    const std::size_t before = text.size();
     for (;;) {
+        const std::size_t length = text.size() - before;
         if (m_position == m_end && !fill()) {
             if (!m_inLine)
                 return false;
             m_inLine = false;
-            if (text.size() > m_caps.lineBytes)
+            if (length > m_caps.lineBytes)
                 throw LineTooLongError(m_lines);
             countLines(1);
             return true;
@@ -78,7 +85,7 @@ bool LineReader::next(std::string& text)
         const auto* lf = static_cast<const char*>(std::memchr(start, '\n', left));
         const std::size_t taken = lf ? static_cast<std::size_t>(lf - start) : left;
         // Room for a CR that turns out to belong to the line end.
-        if (text.size() + taken > m_caps.lineBytes && text.size() + taken - 1 > m_caps.lineBytes)
+        if (length + taken > m_caps.lineBytes && length + taken - 1 > m_caps.lineBytes)
             throw LineTooLongError(m_lines);
         text.append(start, taken);
         m_position += taken;
@@ -86,9 +93,9 @@ bool LineReader::next(std::string& text)
         if (lf) {
             ++m_position;
             m_inLine = false;
-            if (!text.empty() && text.back() == '\r')
+            if (text.size() > before && text.back() == '\r')
                 text.pop_back();
-            if (text.size() > m_caps.lineBytes)
+            if (text.size() - before > m_caps.lineBytes)
                 throw LineTooLongError(m_lines);
             countLines(1);
             return true;

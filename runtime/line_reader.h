@@ -80,6 +80,9 @@ public:
     // ReadCancelled.
     bool next(std::string& text);
 
+    // The same, appending the line's text to text instead.
+    bool appendNext(std::string& text);
+
     // Passes over the next count lines without copying them, fast; how many
     // there were, fewer only at the end of the file.
     std::int64_t skip(std::int64_t count);
@@ -89,6 +92,9 @@ public:
 
     // The bytes read so far; 0 at the end means the file was empty.
     std::uint64_t bytes() const { return m_read; }
+
+    // The file's size when it was opened.
+    std::uint64_t size() const { return m_file.size(); }
 
 private:
     // Reads the next block; false at the end of the file.

@@ -17,6 +17,9 @@
 namespace {
 
 #ifdef _WIN32
+// A device's name (CON, COM1, ...) opens it from any folder, and opening one
+// has effects of its own, so the name is looked at before it is opened.
+constexpr bool kLookBeforeOpening = true;
 using Stat = struct _stat64;
 int StatPath(const std::filesystem::path& path, Stat& st)
 {
@@ -39,6 +42,13 @@ bool IsRegular(const Stat& st)
     return (st.st_mode & _S_IFMT) == _S_IFREG;
 }
 #else
+// The open itself is the one look at the name: O_NONBLOCK and O_NOCTTY keep
+// it from waiting or from taking a terminal, and what it opened is refused
+// on the open file before anything is read. A device's own open still runs
+// (a serial line raises its control lines), which only a device named on
+// purpose meets; a look before the open would cost a second lookup of every
+// file read.
+constexpr bool kLookBeforeOpening = false;
 using Stat = struct stat;
 int StatPath(const std::filesystem::path& path, Stat& st)
 {
@@ -68,18 +78,21 @@ bool IsRegular(const Stat& st)
 } // namespace
 
 RegularFile::RegularFile(const std::filesystem::path& path)
-    : m_path(path)
 {
-    // A look first, so that a device is not even opened: opening some has
-    // effects of its own. A failed look is left to the open to report.
+    // A failed look is left to the open to report.
     Stat st {};
-    if (StatPath(path, st) == 0 && !IsRegular(st))
+    if (kLookBeforeOpening && StatPath(path, st) == 0 && !IsRegular(st))
         throw NotRegularFileError();
 
     errno = 0;
     m_fd = OpenForReading(path);
-    if (m_fd < 0)
-        throw SystemError(errno, path);
+    if (m_fd < 0) {
+        // A socket, or a device without a driver, cannot be opened at all.
+        const int err = errno;
+        if (!kLookBeforeOpening && StatPath(path, st) == 0 && !IsRegular(st))
+            throw NotRegularFileError();
+        throw SystemError(err, path);
+    }
     // The path may name something else by now; the open file decides.
     const bool looked = StatOpen(m_fd, st) == 0;
     if (!looked || !IsRegular(st)) {
@@ -111,7 +124,9 @@ std::size_t RegularFile::read(char* data, std::size_t size)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            throw SystemError(errno, m_path);
+            // Only a missing file's error number depends on its path, and a
+            // read never finds its file missing: no path is kept for it.
+            throw SystemError(errno, {});
         }
         got += static_cast<std::size_t>(n);
         // A regular file's read comes back short only at its end; asking

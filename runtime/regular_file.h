@@ -24,10 +24,11 @@ public:
 // A regular file open for reading, closed with the object.
 class RegularFile {
 public:
-    // Opens path, following links. Anything but a regular file is a
-    // NotRegularFileError and is never opened for good: the open does not
-    // block, and the kind is checked on the open file itself as well. A
-    // failed open is the SystemError of its errno (53, 76, 70, ...).
+    // Opens path, following links, and looks the name up once (on Windows
+    // twice: a device is never opened there). Anything but a regular file is
+    // a NotRegularFileError with nothing read: the open does not block, and
+    // the kind is checked on the open file. A failed open is the SystemError
+    // of its errno (53, 76, 70, ...).
     explicit RegularFile(const std::filesystem::path& path);
     ~RegularFile();
     RegularFile(const RegularFile&) = delete;
@@ -42,7 +43,6 @@ public:
     std::size_t read(char* data, std::size_t size);
 
 private:
-    std::filesystem::path m_path;
     int m_fd = -1;
     std::uint64_t m_size = 0;
 };

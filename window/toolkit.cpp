@@ -8,6 +8,8 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QProxyStyle>
+#include <QPushButton>
 #include <QSpacerItem>
 
 #include "runtime/text.h"
@@ -20,6 +22,29 @@ QString PromptLines(const QString& prompt)
     lines.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return lines;
 }
+
+// The application's style for the boxes that show an icon, but for that
+// icon, which it looks up once and keeps: the style itself searches the whole
+// icon theme for it afresh for every box.
+class BoxIconStyle : public QProxyStyle {
+public:
+    QIcon standardIcon(
+        StandardPixmap icon, const QStyleOption* option, const QWidget* widget) const override
+    {
+        QIcon* kept = icon == SP_MessageBoxCritical ? &m_critical
+            : icon == SP_MessageBoxWarning          ? &m_warning
+                                                    : nullptr;
+        if (!kept)
+            return QProxyStyle::standardIcon(icon, option, widget);
+        if (kept->isNull())
+            *kept = QProxyStyle::standardIcon(icon, option, widget);
+        return *kept;
+    }
+
+private:
+    mutable QIcon m_critical;
+    mutable QIcon m_warning;
+};
 
 namespace {
 
@@ -90,8 +115,21 @@ void QtToolkit::MsgBox(const QString& prompt, int style, const QString& title)
     else if (style == MsgStyle::Warning)
         icon = QMessageBox::Warning;
 
-    QMessageBox box(icon, title.isEmpty() ? QString::fromLatin1(kApplicationTitle) : title,
-        PromptLines(prompt), QMessageBox::Ok, m_parent);
+    QMessageBox box(QMessageBox::NoIcon,
+        title.isEmpty() ? QString::fromLatin1(kApplicationTitle) : title, PromptLines(prompt),
+        QMessageBox::NoButton, m_parent);
+    if (icon != QMessageBox::NoIcon) {
+        if (!m_boxIconStyle)
+            m_boxIconStyle = std::make_unique<BoxIconStyle>();
+        box.setStyle(m_boxIconStyle.get());
+        box.setIcon(icon);
+    }
+    // A button of the box's own rather than the standard OK, which carries an
+    // icon on some desktops and looks it up through the whole icon theme
+    // each time a box is made.
+    QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(ok);
     // Prompts can carry a file's own text, which must never be read as markup.
     box.setTextFormat(Qt::PlainText);
     if (icon == QMessageBox::NoIcon)
@@ -102,9 +140,15 @@ void QtToolkit::MsgBox(const QString& prompt, int style, const QString& title)
 
 SaveAnswer QtToolkit::AskToSave(const QString& prompt)
 {
-    QMessageBox box(QMessageBox::Warning, QString::fromLatin1(kApplicationTitle),
+    // The platform's own buttons, for their words ("Close without Saving"
+    // where that is the convention); the question is asked seldom.
+    QMessageBox box(QMessageBox::NoIcon, QString::fromLatin1(kApplicationTitle),
         PromptLines(prompt), QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
         m_parent);
+    if (!m_boxIconStyle)
+        m_boxIconStyle = std::make_unique<BoxIconStyle>();
+    box.setStyle(m_boxIconStyle.get());
+    box.setIcon(QMessageBox::Warning);
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Save);
     box.setEscapeButton(QMessageBox::Cancel);
@@ -118,6 +162,13 @@ SaveAnswer QtToolkit::AskToSave(const QString& prompt)
         return SaveAnswer::Cancel;
     }
 }
+
+QtToolkit::QtToolkit(QWidget* parent)
+    : m_parent(parent)
+{
+}
+
+QtToolkit::~QtToolkit() = default;
 
 std::optional<QString> QtToolkit::GetOpenFileName(
     const std::filesystem::path& folder, const QString& title)

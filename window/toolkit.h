@@ -10,6 +10,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 
 #include <QString>
@@ -53,15 +54,15 @@ public:
         = 0;
 };
 
+class BoxIconStyle;
+
 // The Qt toolkit: QMessageBox and the system's open dialog (Windows' own,
 // or QFileDialog, which is the desktop's where the platform theme has one and
 // Qt's own elsewhere), both modal over parent (which may be null).
 class QtToolkit : public Toolkit {
 public:
-    explicit QtToolkit(QWidget* parent = nullptr)
-        : m_parent(parent)
-    {
-    }
+    explicit QtToolkit(QWidget* parent = nullptr);
+    ~QtToolkit() override;
 
     void MsgBox(const QString& prompt, int style, const QString& title) override;
     SaveAnswer AskToSave(const QString& prompt) override;
@@ -70,6 +71,8 @@ public:
 
 private:
     QWidget* m_parent;
+    // Made with the first box that shows an icon, and kept for the others.
+    std::unique_ptr<BoxIconStyle> m_boxIconStyle;
 };
 
 // The prompt with each CR LF and each lone CR turned into the LF that Qt

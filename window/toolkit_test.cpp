@@ -48,6 +48,10 @@ struct ShownBox {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     Qt::TextFormat format = Qt::AutoText;
     int buttons = 0;
+    // The one button: its text, and whether Return and Escape press it.
+    QString button;
+    bool returnAndEscape = false;
+    bool buttonIcon = true;
     // How far the text stands in from the box's left margin.
     int indent = 0;
 };
@@ -61,8 +65,12 @@ ShownBox ShowBox(const QString& prompt, int style, const QString& title)
         if (!box)
             return;
         const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        QAbstractButton* const ok = box->buttons().value(0);
         shown = { box->text(), box->windowTitle(), box->icon(), box->textFormat(),
-            static_cast<int>(box->buttons().size()),
+            static_cast<int>(box->buttons().size()), ok ? ok->text() : QString(),
+            ok && box->defaultButton() == static_cast<QAbstractButton*>(ok)
+                && box->escapeButton() == ok,
+            ok && !ok->icon().isNull(),
             label ? label->x() - box->layout()->contentsMargins().left() : -1 };
         box->accept();
     });
@@ -101,6 +109,11 @@ TEST(QtToolkitMsgBox, ShowsStyleIconTitleAndLines)
         EXPECT_EQ(shown.icon, c.icon) << c.prompt;
         EXPECT_EQ(shown.format, Qt::PlainText) << c.prompt;
         EXPECT_EQ(shown.buttons, 1) << c.prompt;
+        // As Windows' own boxes have it: no icon, which some desktops would
+        // look up through the whole icon theme for every box.
+        EXPECT_EQ(shown.button, QStringLiteral("OK")) << c.prompt;
+        EXPECT_TRUE(shown.returnAndEscape) << c.prompt;
+        EXPECT_FALSE(shown.buttonIcon) << c.prompt;
         // No icon, no room kept for one; an icon comes before the text.
         if (c.icon == QMessageBox::NoIcon)
             EXPECT_EQ(shown.indent, 0) << c.prompt;
