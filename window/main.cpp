@@ -5,6 +5,7 @@
 #include "window/command_line.h"
 #include "window/display.h"
 #include "window/form1.h"
+#include "window/platform_options.h"
 #include "window/version.h"
 
 int main(int argc, char* argv[])
@@ -20,7 +21,8 @@ int main(int argc, char* argv[])
     if (!CanShowWindows(commandLine.displayNamed))
         return 1;
 
-    QApplication app(argc, argv);
+    QtArguments qtArguments(argc, argv);
+    QApplication app(qtArguments.argc(), qtArguments.argv());
     // Wayland ties the window to the desktop entry, and so to its icon, by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral("strevane"));
 
