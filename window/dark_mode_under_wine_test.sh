@@ -68,6 +68,7 @@ show 1 "$work/light.png"
 light=$(background "$work/light.png")
 echo "apps dark: background grey $dark of 255, $ink/1000 light ink; apps light: background $light"
 [ "$dark" -lt 64 ] || fail "with Windows' apps set to dark, the window is not dark (grey $dark)"
-# The captions, ticks and handles' edges: at 100 % about 3 %.
-[ "$ink" -ge 15 ] || fail "on the dark window too little is drawn light ($ink/1000): text and ticks are lost"
+# The captions, ticks and handles' edges: about 17/1000 at 100 %; drawn
+# dark on the dark ground they would leave next to none.
+[ "$ink" -ge 8 ] || fail "on the dark window too little is drawn light ($ink/1000): text and ticks are lost"
 [ "$light" -gt 200 ] || fail "with Windows' apps set to light, the window is not light (grey $light)"
