@@ -104,7 +104,10 @@ done
 grep -F 'L"Strevane is running. Close Strevane, then click Retry to install it, or Cancel to leave Strevane as it is."' \
     "$work/msgbox.log" >/dev/null || { cat "$work/msgbox.log" >&2; fail "the box does not say to close Strevane"; }
 sleep 0.5
-import -window root "$screenshot" 2>/dev/null || true
+# The screen cut to the windows on it (the box, the page under it, the
+# program above).
+import -window root "$work/screen.png" && convert "$work/screen.png" -trim +repage "$screenshot" ||
+    fail "no screenshot"
 press Escape
 status=0
 wait "$setup" || status=$?
