@@ -280,7 +280,7 @@ Section "Strevane"
     WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\${EXE},0"
     WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
     ; Run where it lies (_?=), so that whoever runs it learns how it ended;
-    ; it leaves its own file to a copy of itself (see FinishUninstall).
+    ; it leaves its own file to a copy of itself (see un.onInit).
     WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" \
         '"$INSTDIR\${UNINSTALLER}" _?=$INSTDIR'
     WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" \
@@ -339,20 +339,28 @@ FunctionEnd
 ; it runs as a copy of itself in the temporary folder (NSIS's way), and that
 ; copy deletes it; but then whoever started it learns nothing of how it
 ; ended. Started where it lies (_?=, as the uninstall entry does), it leaves
-; its file and folder to such a copy, started with /finish=M (M: 1 where the
-; install made the Programs folder), which waits until the uninstaller has
-; ended and then takes them away.
+; its file and folder to such a copy, started with /finish=M /after=PID (M:
+; 1 where the install made the Programs folder; PID: its own process), which
+; waits until the uninstaller has ended and then takes them away.
 Function un.onInit
     ${GetParameters} $0
     ClearErrors
     ${GetOptions} $0 "/finish=" $1
     ${IfNot} ${Errors}
+        ${GetOptions} $0 "/after=" $2
+        ; OpenProcess(SYNCHRONIZE), then wait for its end.
+        System::Call 'kernel32::OpenProcess(i 0x00100000, i 0, i r2) p.r3'
+        ${If} $3 != 0
+            System::Call 'kernel32::WaitForSingleObject(p r3, i -1)'
+            System::Call 'kernel32::CloseHandle(p r3)'
+        ${EndIf}
+        ; The first stage of this copy may hold the file a moment longer.
         StrCpy $2 0
         ${Do}
             Delete "$INSTDIR\${UNINSTALLER}"
             ${IfNotThen} ${FileExists} "$INSTDIR\${UNINSTALLER}" ${|} ${Break} ${|}
             IntOp $2 $2 + 1
-            ${IfThen} $2 >= 300 ${|} ${Break} ${|}
+            ${IfThen} $2 >= 100 ${|} ${Break} ${|}
             Sleep 100
         ${Loop}
         RMDir "$INSTDIR"
@@ -403,7 +411,8 @@ Section "Uninstall"
 
     StrCpy $1 $made 1 8
     ${If} "$EXEDIR" == "$INSTDIR"
-        Exec '"$INSTDIR\${UNINSTALLER}" /S /finish=$1'
+        System::Call 'kernel32::GetCurrentProcessId() i.r2'
+        Exec '"$INSTDIR\${UNINSTALLER}" /S /finish=$1 /after=$2'
     ${Else}
         Delete "$INSTDIR\${UNINSTALLER}"
         RMDir "$INSTDIR"
