@@ -106,8 +106,8 @@ grep -F 'L"Strevane is running. Close Strevane, then click Retry to install it, 
 sleep 0.5
 # The screen cut to the windows on it (the box, the page under it, the
 # program above).
-import -window root "$work/screen.png" && convert "$work/screen.png" -trim +repage "$screenshot" ||
-    fail "no screenshot"
+import -window root "$work/screen.png" || fail "no screenshot"
+convert "$work/screen.png" -trim +repage "$screenshot"
 press Escape
 status=0
 wait "$setup" || status=$?
