@@ -92,13 +92,13 @@ state before
 WINEDEBUG=-all,+msgbox "$wine64" "$installer" >/dev/null 2>"$work/msgbox.log" &
 setup=$!
 window '^Strevane Setup' 300 >/dev/null || fail "the installer showed no window"
-press Return
-sleep 1
-press Return
+# Return takes each page's default button (Next, I Agree) until the box
+# shows, however long each page takes to come.
 n=0
 until grep -q 'MSGBOX_OnInit' "$work/msgbox.log"; do
-    [ "$n" -lt 100 ] || fail "no box came up while Strevane runs"
-    sleep 0.1
+    [ "$n" -lt 60 ] || fail "no box came up while Strevane runs"
+    press Return
+    sleep 0.5
     n=$((n + 1))
 done
 grep -F 'L"Strevane is running. Close Strevane, then click Retry to install it, or Cancel to leave Strevane as it is."' \
