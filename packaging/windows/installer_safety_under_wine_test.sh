@@ -48,12 +48,14 @@ refused() {
     shift
     state before
     status=0
+    started=$(now)
     "$wine64" "$@" >/dev/null 2>&1 || status=$?
+    ms=$(($(now) - started))
     [ "$status" -eq 2 ] || fail "$what: the status is $status, not 2"
     state after
     diff "$work/before.reg" "$work/after.reg" >&2 || fail "$what: the registry changed"
     diff "$work/before.files" "$work/after.files" >&2 || fail "$what: the profile's files changed"
-    echo "ok: $what: status 2, nothing changed"
+    echo "ok: $what: status 2 after $ms ms, nothing changed"
 }
 
 # A newer version's installer, of the same program with a README.txt of its
