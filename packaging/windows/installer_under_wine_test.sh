@@ -5,6 +5,8 @@
 # opens it must come up in the editor; the silent uninstall must leave the
 # user's registry and folders as they were. Then once more where another
 # program has claimed .mpc first: its claim must stay as it was, throughout.
+# The program's and the installer's version resources name the publisher and
+# product of the uninstall entry.
 # Usage: installer_under_wine_test.sh WINE64 INSTALLER STREVANE_EXE KYLE_MPC SCREENSHOT WEB_PAGE
 set -eu
 wine64=$1
@@ -15,6 +17,19 @@ screenshot=$5
 web_page=$6
 # shellcheck source=packaging/windows/installer_test_prefix.sh
 . "$(dirname "$0")/installer_test_prefix.sh"
+
+# One publisher and one product name: in the program's version resource and
+# the installer's as in the uninstall entry (check_install); the program's
+# description is what Task Manager shows as its name.
+resource() { strings -a -el "$1" | grep -A1 -x "$2" | tail -n 1; }
+for file in "$exe" "$installer"; do
+    [ "$(resource "$file" CompanyName)" = "The Strevane developers" ] ||
+        fail "$file: CompanyName is \"$(resource "$file" CompanyName)\""
+    [ "$(resource "$file" ProductName)" = Strevane ] ||
+        fail "$file: ProductName is \"$(resource "$file" ProductName)\""
+done
+[ "$(resource "$exe" FileDescription)" = Strevane ] ||
+    fail "strevane.exe: FileDescription is \"$(resource "$exe" FileDescription)\", not Strevane"
 
 # A silent install, then one as a user would meet it, in a fresh prefix.
 "$wineserver" -w
