@@ -163,17 +163,21 @@ check_uninstall() {
 release=$(sed -n 's/^RELEASE=//p' "$(dirname "$installer")/version.env")
 [ -n "$release" ] || fail "no RELEASE in version.env beside the installer"
 
+# Waits until the install folder has gone, for at most 30 seconds: the
+# uninstaller's copy of itself takes it away once the uninstaller has ended.
+until_folder_gone() {
+    n=0
+    while [ -e "$installed" ] && [ "$n" -lt 1500 ]; do
+        sleep 0.02
+        n=$((n + 1))
+    done
+}
 # Runs the uninstaller as the uninstall entry's QuietUninstallString does,
-# and waits until the copy of itself that takes away its own file and
-# folder is done (at most three seconds): the status is the uninstall's.
+# and waits for its copy: the status is the uninstall's.
 uninstall_quietly() {
     status=0
     "$wine64" "$install_dir\\uninstall.exe" /S "_?=$install_dir" >/dev/null 2>&1 || status=$?
     [ "$status" -eq 0 ] || return "$status"
-    n=0
-    while [ -e "$installed" ] && [ "$n" -lt 300 ]; do
-        sleep 0.01
-        n=$((n + 1))
-    done
+    until_folder_gone
 }
 

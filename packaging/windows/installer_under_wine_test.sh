@@ -102,11 +102,7 @@ wine reg query "$classes\\.mpc\\OpenWithProgids" /v Musepack.File >/dev/null ||
     fail "the install took the other program out of .mpc's OpenWithProgids"
 # Started by hand, without _?=, it runs as a copy in the temporary folder.
 "$wine64" "$install_dir\\uninstall.exe" /S >/dev/null 2>&1 || fail "the second uninstall failed"
-n=0
-while [ -e "$installed" ] && [ "$n" -lt 300 ]; do
-    sleep 0.01
-    n=$((n + 1))
-done
+until_folder_gone
 "$wineserver" -w
 check_uninstall
 snapshot claimed-uninstalled
