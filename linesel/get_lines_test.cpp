@@ -286,11 +286,11 @@ TEST_F(GetLinesTest, UnreadableFileFails)
     const auto locked = WriteBytes(m_folder / "locked.mpc", "version 1\r\n");
 #ifdef _WIN32
     // Windows keeps no one from reading by permission bits; a file that
-    // another program holds open without sharing it is unreadable.
+    // another program holds open without sharing it is unreadable, and says so.
     const HANDLE holder
         = CreateFileW(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(ErrorOf([&] { GetLinesText(locked, "0"); }), Err::PermissionDenied);
+    EXPECT_EQ(ErrorOf([&] { GetLinesText(locked, "0"); }), Err::FileAlreadyOpen);
     CloseHandle(holder);
 #else
     const auto open = WriteBytes(m_folder / "open.mpc", "version 1\r\n");

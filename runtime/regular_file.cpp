@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #ifdef _WIN32
 #include <io.h>
+#include <windows.h>
 #else
 #include <unistd.h>
 #endif
@@ -29,9 +30,18 @@ int StatOpen(int fd, Stat& st)
 {
     return _fstat64(fd, &st);
 }
+// Opened by CreateFileW rather than _wopen, whose errno tells a file that
+// another program holds open without sharing from one that may not be read.
 int OpenForReading(const std::filesystem::path& path)
 {
-    return _wopen(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        throw RuntimeError(ErrorNumberFromWindowsError(GetLastError()));
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDONLY | _O_BINARY);
+    if (fd < 0)
+        CloseHandle(file);
+    return fd;
 }
 void Close(int fd)
 {
@@ -117,6 +127,9 @@ std::size_t RegularFile::read(char* data, std::size_t size)
 #ifdef _WIN32
         const auto asked = static_cast<unsigned>(std::min<std::size_t>(size - got, INT_MAX));
         const int n = _read(m_fd, data + got, asked);
+        // _doserrno keeps what errno loses: a range that another program locked.
+        if (n < 0)
+            throw RuntimeError(ErrorNumberFromWindowsError(_doserrno));
 #else
         const std::size_t asked = size - got;
         const ssize_t n = ::read(m_fd, data + got, asked);

@@ -27,8 +27,9 @@ public:
     // Opens path, following links, and looks the name up once (on Windows
     // twice: a device is never opened there). Anything but a regular file is
     // a NotRegularFileError with nothing read: the open does not block, and
-    // the kind is checked on the open file. A failed open is the SystemError
-    // of its errno (53, 76, 70, ...).
+    // the kind is checked on the open file. A failed open is the system's
+    // error mapped (53, 76, 70, 55 for a file that another program holds
+    // open without sharing, ...).
     explicit RegularFile(const std::filesystem::path& path);
     ~RegularFile();
     RegularFile(const RegularFile&) = delete;
@@ -39,7 +40,7 @@ public:
 
     // Fills data with up to size bytes, fewer only at the end of the file
     // (a read that comes back short has met it). A failed read is the
-    // SystemError of its errno.
+    // system's error mapped.
     std::size_t read(char* data, std::size_t size);
 
 private:

@@ -12,6 +12,7 @@
 #include "window/display.h"
 #include "window/form1.h"
 #include "window/session_end.h"
+#include "window/platform_options.h"
 #include "window/version.h"
 
 namespace {
@@ -29,7 +30,8 @@ int Run(int argc, char* argv[])
     if (!CanShowWindows(commandLine.displayNamed))
         return 1;
 
-    QApplication app(argc, argv);
+    QtArguments qtArguments(argc, argv);
+    QApplication app(qtArguments.argc(), qtArguments.argv());
     // Wayland ties the window to the desktop entry, and so to its icon, by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral("strevane"));
 

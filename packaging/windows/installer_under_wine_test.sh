@@ -5,158 +5,31 @@
 # opens it must come up in the editor; the silent uninstall must leave the
 # user's registry and folders as they were. Then once more where another
 # program has claimed .mpc first: its claim must stay as it was, throughout.
-# Usage: installer_under_wine_test.sh WINE64 INSTALLER STREVANE_EXE KYLE_MPC SCREENSHOT
+# The program's and the installer's version resources name the publisher and
+# product of the uninstall entry.
+# Usage: installer_under_wine_test.sh WINE64 INSTALLER STREVANE_EXE KYLE_MPC SCREENSHOT WEB_PAGE
 set -eu
 wine64=$1
 installer=$2
 exe=$3
 fixture=$4
 screenshot=$5
-wineserver=$(dirname "$wine64")/wineserver
+web_page=$6
+# shellcheck source=packaging/windows/installer_test_prefix.sh
+. "$(dirname "$0")/installer_test_prefix.sh"
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/strevane-installer.XXXXXX")
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
-export XDG_CACHE_HOME="$work/home/.cache" XDG_STATE_HOME="$work/home/.local/state"
-mkdir -p "$HOME"
-export WINEPREFIX="$work/prefix" WINEARCH=win64 WINEDEBUG=-all
-# No .NET or browser engine installs, and nothing put on the Linux desktop.
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" LC_ALL=C.UTF-8
-unset WAYLAND_DISPLAY DISPLAY
-# shellcheck source-path=SCRIPTDIR source=../../window/x_display.sh
-. "$(dirname "$0")/../../window/x_display.sh"
-finish() {
-    "$wineserver" -k 2>/dev/null || true
-    stop_display
-    rm -rf "$work"
-}
-trap finish EXIT
-fail() {
-    echo "FAIL: $*" >&2
-    [ -z "${DISPLAY:-}" ] || import -window root "$screenshot.failed.png" 2>/dev/null || true
-    exit 1
-}
-# A Windows command's output without its CRs, and its exit status.
-wine() {
-    status=0
-    "$wine64" "$@" >"$work/wine.out" 2>/dev/null || status=$?
-    tr -d '\r' <"$work/wine.out"
-    return "$status"
-}
-# Milliseconds since the epoch, for the timings.
-now() { date +%s%3N; }
-
-"$wine64" wineboot -i >/dev/null 2>&1
-cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
-"$wineserver" -w
-unix() { wine winepath -u "$1"; }
-local_app_data=$(wine cmd /c echo %LOCALAPPDATA%)
-app_data=$(wine cmd /c echo %APPDATA%)
-install_dir="$local_app_data\\Programs\\Strevane"
-installed_exe="$install_dir\\strevane.exe"
-installed=$(unix "$install_dir")
-shortcut=$(unix "$app_data\\Microsoft\\Windows\\Start Menu\\Programs")/Strevane.lnk
-profile=$(dirname "$(dirname "$(unix "$app_data")")")
-[ -d "$profile/AppData" ] || fail "no user profile folder at $profile"
-
-classes='HKCU\Software\Classes'
-uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Strevane'
-open_command="\"$installed_exe\" \"%1\""
-# Every key the install makes, each taken away by the uninstall.
-made_keys="$classes\\Strevane.Character
-$classes\\Applications\\strevane.exe
-$uninstall_key
-HKCU\\Software\\Strevane"
-
-# Wine writes an export in UTF-16, as Windows does.
-export_key() {
-    wine reg export "$1" "$work/export.reg" /y >/dev/null || fail "reg export $1"
-    iconv -f UTF-16LE -t UTF-8 "$work/export.reg"
-}
-# What the user's side of the prefix holds: every key and value, and every
-# file and folder of the profile. (An export carries no times of change.)
-# The uninstaller runs as a copy of itself in the temporary folder, so that
-# it can delete itself; that copy goes with it, but not its empty folder
-# %TEMP%\~nsuN.tmp, which stays until the temporary folder is cleaned.
-snapshot() {
-    export_key HKCU >"$work/$1.reg"
-    (cd "$profile" && find . | sort) >"$work/$1.all-files"
-    grep -v '^\./Temp/~nsu[0-9]*\.tmp$' "$work/$1.all-files" >"$work/$1.files" || true
-    for folder in "$profile"/Temp/~nsu*.tmp; do
-        [ ! -e "$folder" ] || [ -z "$(ls -A "$folder")" ] || fail "$folder is not empty: $(ls -A "$folder")"
-    done
-}
-same_as() {
-    diff "$work/$1.reg" "$work/$2.reg" >&2 || fail "$3: the registry differs from before the install"
-    diff "$work/$1.files" "$work/$2.files" >&2 || fail "$3: the profile's files differ from before the install"
-}
-
-# The line "    NAME    TYPE    DATA" of key $1 must be there as given.
-expect_value() {
-    key=$1
-    name=$2
-    line="    $2    $3    $4"
-    if [ "$name" = "(Default)" ]; then
-        out=$(wine reg query "$key" /ve) || fail "no key $key"
-    else
-        out=$(wine reg query "$key" /v "$name") || fail "no value $name in $key"
-    fi
-    printf '%s\n' "$out" | grep -Fxq -- "$line" || {
-        printf '%s\n' "$out" >&2
-        fail "in $key: expected \"$line\""
-    }
-}
-
-# $1: the data .mpc's default value must hold after the install.
-check_install() {
-    for file in strevane.exe README.txt LICENSE.txt uninstall.exe; do
-        [ -f "$installed/$file" ] || fail "$file is not in $installed"
-    done
-    cmp -s "$exe" "$installed/strevane.exe" || fail "the installed strevane.exe is not the one built"
-    [ -f "$shortcut" ] || fail "no Start-menu shortcut at $shortcut"
-    # The shortcut names the installed program.
-    grep -aq 'Programs\\Strevane\\strevane.exe' "$shortcut" ||
-        grep -aq 'P.r.o.g.r.a.m.s.\\.S.t.r.e.v.a.n.e.\\.s.t.r.e.v.a.n.e...e.x.e' "$shortcut" ||
-        fail "the shortcut does not name $installed_exe"
-
-    expect_value "$uninstall_key" DisplayName REG_SZ Strevane
-    expect_value "$uninstall_key" DisplayVersion REG_SZ "$release"
-    expect_value "$uninstall_key" Publisher REG_SZ "The Strevane developers"
-    expect_value "$uninstall_key" DisplayIcon REG_SZ "$installed_exe,0"
-    expect_value "$uninstall_key" UninstallString REG_SZ "\"$install_dir\\uninstall.exe\""
-    expect_value "$uninstall_key" QuietUninstallString REG_SZ "\"$install_dir\\uninstall.exe\" /S"
-    expect_value "$uninstall_key" NoModify REG_DWORD 0x1
-    expect_value "$uninstall_key" NoRepair REG_DWORD 0x1
-    size_kb=$(($(du -sk "$installed" | cut -f1)))
-    estimated=$(wine reg query "$uninstall_key" /v EstimatedSize | sed -n 's/.*REG_DWORD *0x//p')
-    [ -n "$estimated" ] || fail "no EstimatedSize"
-    estimated=$((0x$estimated))
-    if [ "$estimated" -lt $((size_kb * 9 / 10)) ] || [ "$estimated" -gt $((size_kb * 11 / 10 + 8)) ]; then
-        fail "EstimatedSize $estimated KB, but the folder holds $size_kb KB"
-    fi
-
-    expect_value "$classes\\Strevane.Character" "(Default)" REG_SZ "Jedi Knight multiplayer character"
-    expect_value "$classes\\Strevane.Character\\DefaultIcon" "(Default)" REG_SZ "$installed_exe,0"
-    expect_value "$classes\\Strevane.Character\\shell\\open\\command" "(Default)" REG_SZ "$open_command"
-    expect_value "$classes\\.mpc\\OpenWithProgids" Strevane.Character REG_NONE ""
-    expect_value "$classes\\Applications\\strevane.exe\\SupportedTypes" .mpc REG_SZ ""
-    expect_value "$classes\\Applications\\strevane.exe\\shell\\open\\command" "(Default)" REG_SZ \
-        "$open_command"
-    expect_value 'HKCU\Software\Strevane\Capabilities\FileAssociations' .mpc REG_SZ Strevane.Character
-    expect_value 'HKCU\Software\RegisteredApplications' Strevane REG_SZ \
-        'Software\Strevane\Capabilities'
-    expect_value "$classes\\.mpc" "(Default)" REG_SZ "$1"
-}
-
-check_uninstall() {
-    [ ! -e "$installed" ] || fail "$installed is still there: $(ls -A "$installed")"
-    [ ! -e "$shortcut" ] || fail "the Start-menu shortcut is still there"
-    printf '%s\n' "$made_keys" | while read -r key; do
-        if wine reg query "$key" >/dev/null; then fail "$key is still there"; fi
-    done
-}
-
-release=$(sed -n 's/^RELEASE=//p' "$(dirname "$installer")/version.env")
-[ -n "$release" ] || fail "no RELEASE in version.env beside the installer"
+# One publisher and one product name: in the program's version resource and
+# the installer's as in the uninstall entry (check_install); the program's
+# description is what Task Manager shows as its name.
+resource() { strings -a -el "$1" | grep -A1 -x "$2" | tail -n 1; }
+for file in "$exe" "$installer"; do
+    [ "$(resource "$file" CompanyName)" = "The Strevane developers" ] ||
+        fail "$file: CompanyName is \"$(resource "$file" CompanyName)\""
+    [ "$(resource "$file" ProductName)" = Strevane ] ||
+        fail "$file: ProductName is \"$(resource "$file" ProductName)\""
+done
+[ "$(resource "$exe" FileDescription)" = Strevane ] ||
+    fail "strevane.exe: FileDescription is \"$(resource "$exe" FileDescription)\", not Strevane"
 
 # A silent install, then one as a user would meet it, in a fresh prefix.
 "$wineserver" -w
@@ -208,13 +81,7 @@ rm -rf "$WINEPREFIX/drive_c/Games"
 
 "$wine64" cmd /c exit
 started=$(now)
-"$wine64" "$install_dir\\uninstall.exe" /S >/dev/null 2>&1 || fail "the silent uninstall failed"
-# Its copy in the temporary folder goes on; it is done when the folder is.
-n=0
-while [ -e "$installed" ] && [ "$n" -lt 300 ]; do
-    sleep 0.01
-    n=$((n + 1))
-done
+uninstall_quietly || fail "the silent uninstall failed"
 uninstall_ms=$(($(now) - started))
 "$wineserver" -w
 check_uninstall
@@ -233,7 +100,9 @@ snapshot claimed
 check_install Musepack.File
 wine reg query "$classes\\.mpc\\OpenWithProgids" /v Musepack.File >/dev/null ||
     fail "the install took the other program out of .mpc's OpenWithProgids"
+# Started by hand, without _?=, it runs as a copy in the temporary folder.
 "$wine64" "$install_dir\\uninstall.exe" /S >/dev/null 2>&1 || fail "the second uninstall failed"
+until_folder_gone
 "$wineserver" -w
 check_uninstall
 snapshot claimed-uninstalled

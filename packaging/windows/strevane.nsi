@@ -5,8 +5,13 @@
 ; where no other program has claimed .mpc. Its uninstaller takes away every
 ; file, shortcut and key that it made, and nothing else.
 ;
-; makensis -DVERSION=1.0.0.0 -DRELEASE=1.0.0 -DSTAGE=<folder> -DICON=<ico>
-;          -DOUTFILE=<installer.exe> strevane.nsi
+; Neither changes anything while this install's strevane.exe runs, nor does
+; the installer put an older version over a newer one without asking; a file
+; that cannot be written fails the install and leaves the one before it
+; whole. Each of these ends a silent run with status 2.
+;
+; makensis -DVERSION=1.0.0.0 -DRELEASE=1.0.0 -DPUBLISHER=<name> -DWEB_PAGE=<url>
+;          -DSTAGE=<folder> -DICON=<ico> -DOUTFILE=<installer.exe> strevane.nsi
 ; STAGE holds strevane.exe, README.txt and LICENSE.txt.
 
 Unicode true
@@ -20,9 +25,9 @@ ManifestLongPathAware true
 !include MUI2.nsh
 !include FileFunc.nsh
 !include LogicLib.nsh
+!include WordFunc.nsh
 
 !define PRODUCT "Strevane"
-!define PUBLISHER "The Strevane developers"
 !define PROGID "Strevane.Character"
 !define TYPE_NAME "Jedi Knight multiplayer character"
 !define EXE "strevane.exe"
@@ -47,7 +52,7 @@ VIAddVersionKey /LANG=1033 "ProductVersion" "${RELEASE}"
 VIAddVersionKey /LANG=1033 "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=1033 "FileDescription" "${PRODUCT} ${RELEASE} installer"
 VIAddVersionKey /LANG=1033 "CompanyName" "${PUBLISHER}"
-VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright (c) 2026 The Strevane developers"
+VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright (c) 2026 ${PUBLISHER}"
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
@@ -78,6 +83,110 @@ menu. No administrator rights are needed.$\r$\n$\r$\nClick Next to continue."
 
 Var made   ; one letter a container and then the Programs folder, 1 where the install made it
 Var found
+Var failed ; 1 once a file could not be written
+Var aside  ; one letter a file put in place: 1 where an old one was moved aside, 0 where none was
+
+!define SHORTCUT "$SMPROGRAMS\${PRODUCT}.lnk"
+
+; The files of an install, each with its number.
+!macro ForEachFile macro
+    !insertmacro ${macro} 0 "$INSTDIR\${EXE}"
+    !insertmacro ${macro} 1 "$INSTDIR\README.txt"
+    !insertmacro ${macro} 2 "$INSTDIR\LICENSE.txt"
+    !insertmacro ${macro} 3 "$INSTDIR\${UNINSTALLER}"
+    !insertmacro ${macro} 4 "${SHORTCUT}"
+!macroend
+
+; Waits until this install's strevane.exe runs no more, asking to close it
+; (Retry / Cancel); Cancel, which a silent run takes at once, ends the run
+; with status 2 and nothing changed. A program that runs is one whose file
+; may not be opened for writing: Windows keeps it while it is mapped.
+!macro DefineWaitForNoRunningCopy un doing
+Function ${un}WaitForNoRunningCopy
+    ${Do}
+        ; CreateFileW(GENERIC_WRITE, share all, OPEN_EXISTING)
+        System::Call 'kernel32::CreateFileW(w "$INSTDIR\${EXE}", i 0x40000000, i 7, p 0, i 3, \
+            i 0, p 0) p.r0 ?e'
+        Pop $1
+        ${If} $0 != -1
+            System::Call 'kernel32::CloseHandle(p r0)'
+            ${Break}
+        ${EndIf}
+        ; ERROR_SHARING_VIOLATION; anything else (no such file) is no running copy.
+        ${If} $1 != 32
+            ${Break}
+        ${EndIf}
+        MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "${PRODUCT} is running. Close ${PRODUCT}, \
+            then click Retry to ${doing}, or Cancel to leave ${PRODUCT} as it is." \
+            /SD IDCANCEL IDRETRY retry
+        SetErrorLevel 2
+        Quit
+        retry:
+    ${Loop}
+FunctionEnd
+!macroend
+!insertmacro DefineWaitForNoRunningCopy "" "install it"
+!insertmacro DefineWaitForNoRunningCopy "un." "uninstall it"
+
+; An older version goes over a newer one only when the user says so; a
+; silent run never puts one there. The same version repairs the install.
+Function .onInit
+    SetShellVarContext current
+    SetRegView 64
+    ReadRegStr $0 HKCU "${UNINSTALL_KEY}" "DisplayVersion"
+    ${If} $0 != ""
+        ${VersionCompare} "$0" "${RELEASE}" $1
+        ${If} $1 == 1
+            MessageBox MB_YESNO|MB_ICONEXCLAMATION|MB_DEFBUTTON2 "${PRODUCT} $0 is installed, \
+                which is newer than this ${PRODUCT} ${RELEASE}. Replace it with the older \
+                version?" /SD IDNO IDYES older
+            SetErrorLevel 2
+            Quit
+            older:
+        ${EndIf}
+    ${EndIf}
+FunctionEnd
+
+; Moves old file n aside and new file n into its place, unless something
+; has failed already. (LogicLib's Errors test clears the error flag, so a
+; failure is kept in $failed.)
+!macro PutInPlace n file
+    ${If} $failed == 0
+        ${If} ${FileExists} "${file}"
+            Delete "${file}.old"
+            ClearErrors
+            Rename "${file}" "${file}.old"
+            ${If} ${Errors}
+                StrCpy $failed 1
+            ${Else}
+                StrCpy $aside "$aside1"
+            ${EndIf}
+        ${Else}
+            StrCpy $aside "$aside0"
+        ${EndIf}
+    ${EndIf}
+    ${If} $failed == 0
+        ClearErrors
+        Rename "${file}.new" "${file}"
+        ${IfThen} ${Errors} ${|} StrCpy $failed 1 ${|}
+    ${EndIf}
+!macroend
+
+; Puts back what PutInPlace did to file n, and drops the new file.
+!macro TakeBack n file
+    StrCpy $0 $aside 1 ${n}
+    ${If} $0 == 1
+        Delete "${file}"
+        Rename "${file}.old" "${file}"
+    ${ElseIf} $0 == 0
+        Delete "${file}"
+    ${EndIf}
+    Delete "${file}.new"
+!macroend
+
+!macro DropOld n file
+    Delete "${file}.old"
+!macroend
 
 ; Sets $found to 1 if HKCU has key $0.
 Function KeyExists
@@ -103,6 +212,7 @@ FunctionEnd
 Section "Strevane"
     SetShellVarContext current
     SetRegView 64
+    Call WaitForNoRunningCopy
 
     StrCpy $made ""
     !insertmacro NoteParent "${PARENT_1}"
@@ -124,22 +234,57 @@ Section "Strevane"
         StrCpy $made $0
     ${EndIf}
 
+    ; The new files are written beside the old ones first, and take their
+    ; places only once all are whole; a failure on the way puts every old
+    ; file back. "try" makes a file that cannot be written an error, not a
+    ; question.
     SetOutPath "$INSTDIR"
-    File "${STAGE}\${EXE}"
-    File "${STAGE}\README.txt"
-    File "${STAGE}\LICENSE.txt"
-    WriteUninstaller "$INSTDIR\${UNINSTALLER}"
-    CreateShortcut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\${EXE}" "" "$INSTDIR\${EXE}" 0 \
-        "" "" "Edit the force powers of a Jedi Knight multiplayer character"
+    SetOverwrite try
+    StrCpy $failed 0
+    ClearErrors
+    File "/oname=${EXE}.new" "${STAGE}\${EXE}"
+    File "/oname=README.txt.new" "${STAGE}\README.txt"
+    File "/oname=LICENSE.txt.new" "${STAGE}\LICENSE.txt"
+    WriteUninstaller "$INSTDIR\${UNINSTALLER}.new"
+    ${IfThen} ${Errors} ${|} StrCpy $failed 1 ${|}
+    ${If} $failed == 0
+        CreateShortcut "${SHORTCUT}.new" "$INSTDIR\${EXE}" "" "$INSTDIR\${EXE}" 0 "" "" \
+            "Edit the force powers of a Jedi Knight multiplayer character"
+        ${IfThen} ${Errors} ${|} StrCpy $failed 1 ${|}
+    ${EndIf}
+    StrCpy $aside ""
+    !insertmacro ForEachFile PutInPlace
+    ${If} $failed == 1
+        !insertmacro ForEachFile TakeBack
+        SetOutPath "$TEMP"
+        RMDir "$INSTDIR"
+        StrCpy $0 $made 1 7
+        ${If} $0 == 1
+            RMDir "$LOCALAPPDATA\Programs"
+        ${EndIf}
+        MessageBox MB_OK|MB_ICONSTOP "${PRODUCT} could not be installed: a file in $INSTDIR \
+            could not be written (another program may have it open). Whatever was installed \
+            before is as it was." /SD IDOK
+        Abort "${PRODUCT} could not be installed; nothing was changed."
+    ${EndIf}
+    !insertmacro ForEachFile DropOld
 
     ; Apps & features.
     WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
     WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${RELEASE}"
     WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "URLInfoAbout" "${WEB_PAGE}"
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "HelpLink" "${WEB_PAGE}"
+    ${GetTime} "" "L" $0 $1 $2 $3 $4 $5 $6
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallDate" "$2$1$0"
     WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\${EXE},0"
     WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
-    WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\${UNINSTALLER}"'
-    WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\${UNINSTALLER}" /S'
+    ; Run where it lies (_?=), so that whoever runs it learns how it ended;
+    ; it leaves its own file to a copy of itself (see un.onInit).
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" \
+        '"$INSTDIR\${UNINSTALLER}" _?=$INSTDIR'
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" \
+        '"$INSTDIR\${UNINSTALLER}" /S _?=$INSTDIR'
     WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
     WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
     ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
@@ -190,9 +335,46 @@ FunctionEnd
     Call un.DropParent
 !macroend
 
+; An uninstaller cannot delete its own file while it runs. Started by hand,
+; it runs as a copy of itself in the temporary folder (NSIS's way), and that
+; copy deletes it; but then whoever started it learns nothing of how it
+; ended. Started where it lies (_?=, as the uninstall entry does), it leaves
+; its file and folder to such a copy, started with /finish=M /after=PID (M:
+; 1 where the install made the Programs folder; PID: its own process), which
+; waits until the uninstaller has ended and then takes them away.
+Function un.onInit
+    ${GetParameters} $0
+    ClearErrors
+    ${GetOptions} $0 "/finish=" $1
+    ${IfNot} ${Errors}
+        ${GetOptions} $0 "/after=" $2
+        ; OpenProcess(SYNCHRONIZE), then wait for its end.
+        System::Call 'kernel32::OpenProcess(i 0x00100000, i 0, i r2) p.r3'
+        ${If} $3 != 0
+            System::Call 'kernel32::WaitForSingleObject(p r3, i -1)'
+            System::Call 'kernel32::CloseHandle(p r3)'
+        ${EndIf}
+        ; The first stage of this copy may hold the file a moment longer.
+        StrCpy $2 0
+        ${Do}
+            Delete "$INSTDIR\${UNINSTALLER}"
+            ${IfNotThen} ${FileExists} "$INSTDIR\${UNINSTALLER}" ${|} ${Break} ${|}
+            IntOp $2 $2 + 1
+            ${IfThen} $2 >= 100 ${|} ${Break} ${|}
+            Sleep 100
+        ${Loop}
+        RMDir "$INSTDIR"
+        ${If} $1 == 1
+            RMDir "$LOCALAPPDATA\Programs"
+        ${EndIf}
+        Quit
+    ${EndIf}
+FunctionEnd
+
 Section "Uninstall"
     SetShellVarContext current
     SetRegView 64
+    Call un.WaitForNoRunningCopy
     ReadRegStr $made HKCU "${UNINSTALL_KEY}" "MadeParents"
     ; Without a record, nothing that may have been there before is dropped.
     StrLen $0 $made
@@ -202,16 +384,10 @@ Section "Uninstall"
     ; MadeParents lists them from 1; StrCpy counts from 0.
     StrCpy $made "0$made"
 
-    Delete "$SMPROGRAMS\${PRODUCT}.lnk"
+    Delete "${SHORTCUT}"
     Delete "$INSTDIR\${EXE}"
     Delete "$INSTDIR\README.txt"
     Delete "$INSTDIR\LICENSE.txt"
-    Delete "$INSTDIR\${UNINSTALLER}"
-    RMDir "$INSTDIR"
-    StrCpy $1 $made 1 8
-    ${If} $1 == 1
-        RMDir "$LOCALAPPDATA\Programs"
-    ${EndIf}
 
     ; The default is taken back only while it is still this program's.
     ReadRegStr $0 HKCU "${CLASSES}\.mpc" ""
@@ -232,4 +408,16 @@ Section "Uninstall"
     !insertmacro DropParent 6
     !insertmacro DropParent 7
     System::Call "${TELL_SHELL}"
+
+    StrCpy $1 $made 1 8
+    ${If} "$EXEDIR" == "$INSTDIR"
+        System::Call 'kernel32::GetCurrentProcessId() i.r2'
+        Exec '"$INSTDIR\${UNINSTALLER}" /S /finish=$1 /after=$2'
+    ${Else}
+        Delete "$INSTDIR\${UNINSTALLER}"
+        RMDir "$INSTDIR"
+        ${If} $1 == 1
+            RMDir "$LOCALAPPDATA\Programs"
+        ${EndIf}
+    ${EndIf}
 SectionEnd

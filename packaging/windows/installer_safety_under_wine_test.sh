@@ -1,0 +1,172 @@
+#!/bin/sh
+# The installer and uninstaller under Wine where they must not do what they
+# are asked: while this install's strevane.exe runs (silently, and as a user
+# meets it, whose box names Strevane and whose Cancel changes nothing), over
+# a file that another program holds open, and an older version over a newer
+# one. Each silent run ends with a non-zero status and leaves the install
+# before it whole and listed: every file of the profile and every key of the
+# user's registry as they were. The same version again repairs the install.
+# Usage: installer_safety_under_wine_test.sh WINE64 INSTALLER STREVANE_EXE SCREENSHOT WEB_PAGE
+#        HOLD_OPEN_EXE MAKENSIS NSIS_SCRIPT STAGE NSIS_OPTION...
+set -eu
+wine64=$1
+installer=$2
+exe=$3
+screenshot=$4
+web_page=$5
+hold_open=$6
+makensis=$7
+script=$8
+stage=$9
+shift 9
+# shellcheck source=packaging/windows/installer_test_prefix.sh
+. "$(dirname "$0")/installer_test_prefix.sh"
+
+# Presses key $1 in the newest window of the installer (its box, once one
+# shows), which Wine then makes the active one.
+press() {
+    id=$(xdotool search --onlyvisible --name '^Strevane Setup' 2>/dev/null | tail -n 1) || true
+    [ -n "$id" ] || fail "no installer window to press $1 in"
+    xdotool windowfocus --sync "$id" 2>/dev/null || true
+    sleep 0.5
+    xdotool key "$1"
+}
+
+# The state a failed run must leave: the user's registry (but the keys Wine
+# itself keeps while a display is open), and every file of the profile but
+# the temporary folder's, with its bytes.
+state() {
+    export_key HKCU | awk '/^\[/ { skip = index($0, "[HKEY_CURRENT_USER\\Software\\Wine\\Temporary System Parameters") == 1 }
+        !skip' >"$work/$1.reg"
+    (cd "$profile" && find . -path ./Temp -prune -o -type f -print0 | xargs -0 sha256sum |
+        sort -k 2) >"$work/$1.files"
+}
+# Runs the installer or uninstaller ($2...) and fails unless it ends with
+# status 2 and leaves the state as it was; $1 says what was tried.
+refused() {
+    what=$1
+    shift
+    state before
+    status=0
+    started=$(now)
+    "$wine64" "$@" >/dev/null 2>&1 || status=$?
+    ms=$(($(now) - started))
+    [ "$status" -eq 2 ] || fail "$what: the status is $status, not 2"
+    state after
+    diff "$work/before.reg" "$work/after.reg" >&2 || fail "$what: the registry changed"
+    diff "$work/before.files" "$work/after.files" >&2 || fail "$what: the profile's files changed"
+    echo "ok: $what: status 2 after $ms ms, nothing changed"
+}
+
+# A newer version's installer, of the same program with a README.txt of its
+# own (made without solid compression, which only slows the test).
+major=${release%%.*}
+newer="$((major + 1)).0.0"
+mkdir "$work/newer"
+cp -p "$stage"/* "$work/newer/"
+printf 'The newer one.\r\n' >>"$work/newer/README.txt"
+"$makensis" "$@" -X"SetCompressor /FINAL zlib" -DVERSION="$newer.0" -DRELEASE="$newer" \
+    -DSTAGE="$work/newer" -DOUTFILE="$work/newer-setup.exe" "$script" >"$work/makensis.log" ||
+    { cat "$work/makensis.log" >&2; fail "no installer of $newer"; }
+
+"$wine64" "$installer" /S >/dev/null 2>&1 || fail "the silent install failed"
+"$wineserver" -w
+check_install Strevane.Character
+# The same version again puts back what has gone.
+rm "$installed/README.txt" "$installed/uninstall.exe"
+"$wine64" "$installer" /S >/dev/null 2>&1 || fail "the repair failed"
+"$wineserver" -w
+check_install Strevane.Character
+cmp -s "$stage/README.txt" "$installed/README.txt" || fail "the repair did not put README.txt back"
+echo "ok: the same version repairs the install"
+
+# While the program runs.
+start_display
+"$wine64" "$installed_exe" >"$work/strevane.log" 2>&1 &
+editor=$!
+window "^Marbek's Strevane - 1\\.0\$" 600 >/dev/null || fail "the installed program showed no window"
+refused "a silent install while Strevane runs" "$installer" /S
+refused "a silent uninstall while Strevane runs" "$install_dir\\uninstall.exe" /S "_?=$install_dir"
+
+# As a user meets it: the welcome page, the licence, then the box (whose
+# words Wine's msgbox channel shows), and Cancel.
+state before
+WINEDEBUG=-all,+msgbox "$wine64" "$installer" >/dev/null 2>"$work/msgbox.log" &
+setup=$!
+window '^Strevane Setup' 300 >/dev/null || fail "the installer showed no window"
+# Return takes each page's default button (Next, I Agree) until the box
+# shows, however long each page takes to come.
+n=0
+until grep -q 'MSGBOX_OnInit' "$work/msgbox.log"; do
+    [ "$n" -lt 60 ] || fail "no box came up while Strevane runs"
+    press Return
+    sleep 0.5
+    n=$((n + 1))
+done
+grep -F 'L"Strevane is running. Close Strevane, then click Retry to install it, or Cancel to leave Strevane as it is."' \
+    "$work/msgbox.log" >/dev/null || { cat "$work/msgbox.log" >&2; fail "the box does not say to close Strevane"; }
+sleep 0.5
+# The screen cut to the windows on it (the box, the page under it, the
+# program above).
+import -window root "$work/screen.png" || fail "no screenshot"
+convert "$work/screen.png" -trim +repage "$screenshot"
+press Escape
+status=0
+wait "$setup" || status=$?
+[ "$status" -eq 2 ] || fail "Cancel in the box: the status is $status, not 2"
+state after
+diff "$work/before.reg" "$work/after.reg" >&2 || fail "Cancel in the box: the registry changed"
+diff "$work/before.files" "$work/after.files" >&2 || fail "Cancel in the box: the files changed"
+echo "ok: the box names Strevane, and Cancel changes nothing"
+kill "$editor" 2>/dev/null || true
+wait "$editor" 2>/dev/null || true
+editor=
+
+# A file of the install that another program holds open without sharing it.
+mkfifo "$work/hold.in"
+"$wine64" "$hold_open" "$install_dir\\README.txt" <"$work/hold.in" >"$work/hold.out" 2>/dev/null &
+holder=$!
+exec 9>"$work/hold.in"
+n=0
+until [ -s "$work/hold.out" ]; do
+    [ "$n" -lt 300 ] || fail "README.txt was not held"
+    sleep 0.1
+    n=$((n + 1))
+done
+refused "a newer version over a README.txt held open" "$work/newer-setup.exe" /S
+exec 9>&-
+wait "$holder" || true
+
+# A newer version goes over this one; this older one does not go over it.
+"$wine64" "$work/newer-setup.exe" /S >/dev/null 2>&1 || fail "the newer version's install failed"
+"$wineserver" -w
+check_install Strevane.Character "$newer"
+cmp -s "$work/newer/README.txt" "$installed/README.txt" || fail "the newer README.txt is not there"
+refused "an older version over a newer, silently" "$installer" /S
+state before
+WINEDEBUG=-all,+msgbox "$wine64" "$installer" >/dev/null 2>"$work/msgbox.log" &
+setup=$!
+n=0
+until grep -q 'MSGBOX_OnInit' "$work/msgbox.log"; do
+    [ "$n" -lt 300 ] || fail "no box asked before an older version went over a newer"
+    sleep 0.1
+    n=$((n + 1))
+done
+grep -F "L\"Strevane $newer is installed, which is newer than this Strevane $release. Replace it with the older version?\"" \
+    "$work/msgbox.log" >/dev/null || { cat "$work/msgbox.log" >&2; fail "the box does not say which is newer"; }
+window '^Strevane Setup' 100 >/dev/null || fail "the box is not shown"
+press n
+status=0
+wait "$setup" || status=$?
+[ "$status" -eq 2 ] || fail "No in the box: the status is $status, not 2"
+state after
+diff "$work/before.reg" "$work/after.reg" >&2 || fail "No in the box: the registry changed"
+diff "$work/before.files" "$work/after.files" >&2 || fail "No in the box: the files changed"
+echo "ok: an older version over a newer asks first, and No changes nothing"
+stop_display
+unset DISPLAY
+
+uninstall_quietly || fail "the silent uninstall failed"
+"$wineserver" -w
+check_uninstall
+echo "ok: uninstalled, once Strevane no longer ran"

@@ -1,0 +1,74 @@
+#!/bin/sh
+# The real strevane.exe under Wine follows Windows' apps setting: with apps
+# set to dark (AppsUseLightTheme 0, the value Windows' Settings write) the
+# window is dark and its captions, ticks and handles are drawn light; with
+# apps set to light it is light. Only the registry value differs between
+# the two runs.
+# Usage: dark_mode_under_wine_test.sh WINE64 STREVANE_EXE SCREENSHOT
+set -eu
+wine64=$1
+exe=$2
+screenshot=$3
+wineserver=$(dirname "$wine64")/wineserver
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/strevane-dark-under-wine.XXXXXX")
+prefix="$work/prefix"
+# shellcheck source=cmake/wine-env.sh
+. "$(dirname "$0")/../cmake/wine-env.sh"
+unset WAYLAND_DISPLAY
+# shellcheck source=window/x_display.sh
+. "$(dirname "$0")/x_display.sh"
+own_home
+finish() {
+    "$wineserver" -k 2>/dev/null || true
+    stop_display
+    rm -rf "$work"
+}
+trap finish EXIT
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+unset DISPLAY
+"$wine64" wineboot -i >/dev/null 2>&1
+cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
+"$wineserver" -w
+start_display
+
+# Shows the program with AppsUseLightTheme $1 and leaves its picture in $2.
+show() {
+    "$wine64" reg add 'HKCU\Software\Microsoft\Windows\CurrentVersion\Themes\Personalize' \
+        /v AppsUseLightTheme /t REG_DWORD /d "$1" /f >/dev/null 2>&1
+    "$wine64" explorer /desktop=Strevane,420x500 "$exe" >"$work/strevane.log" 2>&1 &
+    window "^Marbek's Strevane - 1\\.0\$" 600 >/dev/null ||
+        fail "no window titled \"Marbek's Strevane - 1.0\""
+    desktop=$(window '^Strevane - Wine desktop$' 100) || fail "no Wine desktop"
+    sleep 1
+    import -window "$desktop" "$2" || fail "no screenshot"
+    "$wineserver" -k
+    "$wineserver" -w
+}
+# The grey of the window's middle (the captions, sliders and their ticks),
+# 0 black to 1 white: its commonest grey, and the share of it, in thousandths,
+# that is drawn lighter than 60 %.
+background() {
+    convert "$1" -crop 200x300+110+100 +repage -colorspace Gray -format '%c' histogram:info:- |
+        sort -rn | head -n 1 | sed 's/.*gray(\([0-9.]*\)).*/\1/; s/.*(\([0-9]*\),.*/\1/'
+}
+light_ink() {
+    convert "$1" -crop 200x300+110+100 +repage -colorspace Gray -threshold 60% \
+        -format '%[fx:int(mean * 1000)]' info:
+}
+
+show 0 "$screenshot"
+dark=$(background "$screenshot")
+ink=$(light_ink "$screenshot")
+show 1 "$work/light.png"
+light=$(background "$work/light.png")
+echo "apps dark: background grey $dark of 255, $ink/1000 light ink; apps light: background $light"
+[ "$dark" -lt 64 ] || fail "with Windows' apps set to dark, the window is not dark (grey $dark)"
+# The captions, ticks and handles' edges: about 17/1000 at 100 %; drawn
+# dark on the dark ground they would leave next to none.
+[ "$ink" -ge 8 ] || fail "on the dark window too little is drawn light ($ink/1000): text and ticks are lost"
+[ "$light" -gt 200 ] || fail "with Windows' apps set to light, the window is not light (grey $light)"
