@@ -14,12 +14,10 @@ namespace Desktop {
 // The address that the File menu's Website item opens (a build setting).
 std::string WebPageAddress();
 
-// The opener that OpenWebPage asks, so that a failure can name it.
-enum class WebOpener {
-    XdgOpen, // the program xdg-open, found on PATH
-    WindowsShell, // Windows' shell (ShellExecute), which starts the program
-                  // registered for the address's scheme
-};
+// The opener that OpenWebPage asks, so that a failure can name it: the
+// program xdg-open, found on PATH, or Windows' shell (ShellExecute), which
+// starts the program registered for the address's scheme.
+enum class WebOpener { XdgOpen, WindowsShell };
 WebOpener WebPageOpener();
 
 // Starts the opener for address. When it cannot be started, or (where the
