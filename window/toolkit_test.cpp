@@ -267,6 +267,7 @@ TEST(QtOpenDialogFit, ShowsTheWholeNameSizeTypeAndDateOfEachCharacterFile)
         ? 1.0
         : qEnvironmentVariable("QT_SCALE_FACTOR").toDouble();
 
+    int rows = 0;
     QStringList cut;
     QStringList outside;
     QRect shown;
@@ -283,7 +284,8 @@ TEST(QtOpenDialogFit, ShowsTheWholeNameSizeTypeAndDateOfEachCharacterFile)
             cut.clear();
             outside.clear();
             const QModelIndex parent = model->index(folder);
-            for (int row = 0; row < model->rowCount(parent); ++row) {
+            rows = model->rowCount(parent);
+            for (int row = 0; row < rows; ++row) {
                 for (int column = 0; column < header->count(); ++column) {
                     const QModelIndex cell = model->index(row, column, parent);
                     if (const int shortfall = Shortfall(*view, cell); shortfall > 0)
@@ -297,7 +299,7 @@ TEST(QtOpenDialogFit, ShowsTheWholeNameSizeTypeAndDateOfEachCharacterFile)
                 if (left < 0 || left + header->sectionSize(column) > view->viewport()->width())
                     outside << model->headerData(column, Qt::Horizontal).toString();
             }
-            return model->rowCount(parent) == 2 && cut.isEmpty() && outside.isEmpty();
+            return rows == 2 && cut.isEmpty() && outside.isEmpty();
         };
         // The folder is read, and the columns fitted, while the dialog shows.
         WaitFor(measure);
@@ -314,6 +316,7 @@ TEST(QtOpenDialogFit, ShowsTheWholeNameSizeTypeAndDateOfEachCharacterFile)
     EXPECT_EQ(toolkit.GetOpenFileName(dir.path(), QString()), std::nullopt);
     ASSERT_TRUE(answer.answered());
     EXPECT_FALSE(answer.timedOut());
+    EXPECT_EQ(rows, 2);
     EXPECT_TRUE(cut.isEmpty()) << "cut: " << cut.join(QStringLiteral(", ")).toStdString();
     EXPECT_TRUE(outside.isEmpty()) << "beyond the view: " << outside.join(u' ').toStdString();
     EXPECT_TRUE(room.contains(shown)) << "the dialog does not fit on the screen";
