@@ -8,7 +8,6 @@ set -eu
 wine64=$1
 prefix=$2
 shift 2
-wineserver=$(dirname "$wine64")/wineserver
 
 # shellcheck source=cmake/wine-env.sh
 . "$(dirname "$0")/wine-env.sh"
@@ -17,19 +16,17 @@ unset DISPLAY WAYLAND_DISPLAY
 
 case $1 in
     --new)
-        "$wineserver" -k 2>/dev/null || true
-        rm -rf "$prefix"
-        "$wine64" wineboot -i >/dev/null 2>&1
-        # Wine draws with its own fonts (package fonts-wine) from its data
-        # folder; Windows keeps them in C:\Windows\Fonts, where Qt's offscreen
-        # platform and Wine both find them.
-        cp /usr/share/wine/fonts/*.ttf "$prefix/drive_c/windows/Fonts/" 2>/dev/null || true
+        new_prefix
         ;;
     --remove)
         "$wineserver" -k 2>/dev/null || true
         rm -rf "$prefix"
         ;;
     *)
+        # ctest lists a program's tests before the fixture has made the
+        # prefix, one program at a time; Wine would make it then, saying so
+        # on ctest's output.
+        [ -d "$prefix" ] || new_prefix
         # Not exec'd, so that a failure says which status it was even when
         # nothing else is said: with every debug channel off, Wine that
         # cannot start a program at all ends without a word. A program left

@@ -7,6 +7,11 @@
 
 namespace Desktop {
 
+WebOpener WebPageOpener()
+{
+    return WebOpener::XdgOpen;
+}
+
 void OpenWebPage(const std::string& address, QObject* context,
     const std::function<void(const RuntimeError&)>& report)
 {

@@ -10,6 +10,11 @@
 
 namespace Desktop {
 
+WebOpener WebPageOpener()
+{
+    return WebOpener::WindowsShell;
+}
+
 void OpenWebPage(
     const std::string& address, QObject*, const std::function<void(const RuntimeError&)>& report)
 {

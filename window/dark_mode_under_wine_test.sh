@@ -9,7 +9,6 @@ set -eu
 wine64=$1
 exe=$2
 screenshot=$3
-wineserver=$(dirname "$wine64")/wineserver
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/strevane-dark-under-wine.XXXXXX")
 prefix="$work/prefix"
@@ -31,8 +30,7 @@ fail() {
 }
 
 unset DISPLAY
-"$wine64" wineboot -i >/dev/null 2>&1
-cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
+new_prefix
 "$wineserver" -w
 start_display
 

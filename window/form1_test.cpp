@@ -406,7 +406,7 @@ TEST_F(Form1Test, WebsiteShowsTheOpenersFailure)
     Form1 form(toolkit, services());
     MenuItem(form, "Web")->trigger();
     ASSERT_EQ(toolkit.boxes.size(), 1u);
-    EXPECT_EQ(toolkit.boxes[0].prompt, FromCodePage(RuntimeError(Err::FileNotFound).description()));
+    EXPECT_EQ(toolkit.boxes[0].prompt, Messages::WebError(RuntimeError(Err::FileNotFound)).prompt);
     EXPECT_EQ(toolkit.boxes[0].style, 48);
     EXPECT_EQ(toolkit.boxes[0].title, QStringLiteral("Error"));
 }
@@ -434,10 +434,12 @@ TEST_F(Form1Test, AFailureNothingWordsGetsABoxAndTheWindowGoesOn)
     EXPECT_EQ(toolkit.boxes.size(), 3u);
 }
 
-// The real launcher, with no opener for the address, reports error 53.
+// The real launcher, with no opener for the address, reports error 53 and
+// names the opener it tried.
 TEST_F(Form1Test, WebsiteWithTheRealLauncherAndNoOpenerShowsError53)
 {
 #ifdef _WIN32
+    const QString tried = QStringLiteral("Windows' shell");
     // Windows starts the program registered for https; here it is missing,
     // which also keeps a real browser from starting.
     const ScopedUrlHandler https(L"https", L"\"C:\\No Such Folder\\browser.exe\" \"%1\"");
@@ -446,12 +448,15 @@ TEST_F(Form1Test, WebsiteWithTheRealLauncherAndNoOpenerShowsError53)
 #else
     TempFolder emptyPath;
     ScopedEnv path("PATH", emptyPath.path());
+    const QString tried = QStringLiteral("xdg-open");
 #endif
     Form1 form(toolkit);
     MenuItem(form, "Web")->trigger();
     ASSERT_TRUE(WaitFor([&] { return !toolkit.boxes.empty(); }));
     ASSERT_EQ(toolkit.boxes.size(), 1u);
-    EXPECT_EQ(toolkit.boxes[0].prompt, FromCodePage(RuntimeError(Err::FileNotFound).description()));
+    EXPECT_EQ(toolkit.boxes[0].prompt,
+        QStringLiteral("File not found\rNo web browser or opener was found (tried %1).")
+            .arg(tried));
     EXPECT_EQ(toolkit.boxes[0].style, 48);
     EXPECT_EQ(toolkit.boxes[0].title, QStringLiteral("Error"));
 }
@@ -471,7 +476,8 @@ TEST_F(Form1Test, WebsiteOpenerThatFailsLaterShowsTheBox)
     MenuItem(form, "about")->trigger();
     ASSERT_TRUE(WaitFor([&] { return toolkit.boxes.size() == 2; }));
     EXPECT_EQ(toolkit.boxes[0].prompt, Messages::About().prompt);
-    EXPECT_EQ(toolkit.boxes[1].prompt, QStringLiteral("File not found"));
+    EXPECT_EQ(toolkit.boxes[1].prompt,
+        QStringLiteral("File not found\rNo web browser or opener was found (tried xdg-open)."));
     EXPECT_EQ(toolkit.boxes[1].style, 48);
     EXPECT_EQ(toolkit.boxes[1].title, QStringLiteral("Error"));
 }

@@ -257,9 +257,11 @@ TEST_F(GtkOpenDialog, CancelReturnsNothing)
     EXPECT_TRUE(answer.done());
 }
 
-// GTK's dialog keeps the chosen file in the desktop's list of recent files,
-// as it does for every program; nothing else reaches the home folder.
-TEST_F(GtkOpenDialog, LeavesOnlyTheDesktopsRecentFilesList)
+// GTK's dialog keeps the chosen file in the desktop's list of recent files
+// and makes the folder for the bookmarks of its side bar, as it does for
+// every program; nothing else reaches the home folder. (Its size and place
+// go to the desktop's settings, which gtk_dialog_test.sh keeps in memory.)
+TEST_F(GtkOpenDialog, LeavesOnlyTheRecentFilesListAndTheBookmarksFolder)
 {
     Answer answer([&] {
         void* dialog = s_gtk->shownFileDialog();
@@ -277,11 +279,13 @@ TEST_F(GtkOpenDialog, LeavesOnlyTheDesktopsRecentFilesList)
 
     const QString home = qEnvironmentVariable("HOME");
     QStringList files;
-    QDirIterator found(
-        home, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    QDirIterator found(home, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+        QDirIterator::Subdirectories);
     while (found.hasNext())
         files << QDir(home).relativeFilePath(found.next());
-    files.removeAll(QStringLiteral(".local/share/recently-used.xbel"));
+    for (const char* made : { ".config", ".config/gtk-3.0", ".local", ".local/share",
+             ".local/share/recently-used.xbel" })
+        files.removeAll(QString::fromLatin1(made));
     EXPECT_TRUE(files.isEmpty()) << files.join(u' ').toStdString();
 }
 

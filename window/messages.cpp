@@ -21,13 +21,13 @@ QString LineTooLong(int line)
         .arg(CharFile::kMaxLineBytes / 1024);
 }
 
-// Why a file was rejected, in a sentence; empty when there is nothing to add.
+// Why a file was rejected, in a sentence.
 QString Reason(const CharFile::Rejected& rejected, const QString& fileName)
 {
     using CharFile::Rejection;
     switch (rejected.why) {
     case Rejection::NotVersion1:
-        return {};
+        return QStringLiteral("Line 1 does not begin with \"version 1\".");
     case Rejection::NotRegularFile:
         return fileName + QStringLiteral(" is not a regular file.");
     case Rejection::Empty:
@@ -51,10 +51,9 @@ QString Reason(const CharFile::Rejected& rejected, const QString& fileName)
 
 Message InvalidFile(const CharFile::Rejected& rejected, const QString& fileName)
 {
-    QString prompt = QStringLiteral("Invalid MPC File. Please open another.");
-    if (const QString reason = Reason(rejected, fileName); !reason.isEmpty())
-        prompt += u'\r' + reason;
-    return { prompt, MsgStyle::Critical, QStringLiteral("INVALID FILE DETECTED!") };
+    return { QStringLiteral("Invalid MPC File. Please open another.\r")
+            + Reason(rejected, fileName),
+        MsgStyle::Critical, QStringLiteral("INVALID FILE DETECTED!") };
 }
 
 Message Line21(const std::string& text)
@@ -82,9 +81,15 @@ Message SaveRefused(const CharFile::Refused& refused)
     return message;
 }
 
-Message WebError(const RuntimeError& error)
+Message WebError(const RuntimeError& error, Desktop::WebOpener opener)
 {
-    return { Description(error.number()), MsgStyle::Warning, QStringLiteral("Error") };
+    QString prompt = Description(error.number());
+    if (error.number() == Err::FileNotFound) {
+        prompt += opener == Desktop::WebOpener::XdgOpen
+            ? QStringLiteral("\rNo web browser or opener was found (tried xdg-open).")
+            : QStringLiteral("\rNo web browser or opener was found (tried Windows' shell).");
+    }
+    return { prompt, MsgStyle::Warning, QStringLiteral("Error") };
 }
 
 Message Failure(int error)

@@ -11,6 +11,7 @@
 
 #include "charfile/load.h"
 #include "charfile/save.h"
+#include "desktop/web_page.h"
 #include "runtime/error.h"
 
 class Toolkit;
@@ -24,11 +25,10 @@ struct Message {
 namespace Messages {
 
 // "Invalid MPC File. Please open another.", a stop icon and "INVALID FILE
-// DETECTED!". After a CR it says why: which row is at fault ("Force Jump
-// (line 9) holds no level from 0 to 4."), which line is too long, or, after
-// fileName, why the file
-// cannot be read at all ("kyle.mpc is empty."); nothing more for a file
-// whose first line fails the version check.
+// DETECTED!". After a CR it says why: which line is at fault ("Line 1 does
+// not begin with "version 1".", "Force Jump (line 9) holds no level from 0
+// to 4.", a line too long), or, after fileName, why the file cannot be read
+// at all ("kyle.mpc is empty.").
 Message InvalidFile(const CharFile::Rejected& rejected, const QString& fileName);
 
 // The line-21 text exactly as fetched, with no icon and no title.
@@ -43,8 +43,10 @@ Message SaveError(std::optional<int> error);
 // SaveError for a save refused, and after a CR why, where a line is too long.
 Message SaveRefused(const CharFile::Refused& refused);
 
-// The opener's failure: its description, a warning icon and "Error".
-Message WebError(const RuntimeError& error);
+// The opener's failure: its description, a warning icon and "Error". For
+// error 53 a second line says that no web browser or opener was found and
+// names the opener that was tried.
+Message WebError(const RuntimeError& error, Desktop::WebOpener opener = Desktop::WebPageOpener());
 
 // A failure that no other box words (memory running out, a fault of the
 // program): its description, a stop icon and "Error".

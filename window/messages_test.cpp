@@ -16,9 +16,9 @@ TEST(Messages, InvalidFileSaysWhyAfterACr)
     const QString name = QStringLiteral("Acad\u00e9mie.mpc");
     const struct {
         Rejected rejected;
-        QString reason; // empty: nothing follows
+        QString reason;
     } cases[] = {
-        { { Rejection::NotVersion1 }, {} },
+        { { Rejection::NotVersion1 }, QStringLiteral("Line 1 does not begin with \"version 1\".") },
         { { Rejection::NotRegularFile }, name + QStringLiteral(" is not a regular file.") },
         { { Rejection::Empty }, name + QStringLiteral(" is empty.") },
         { { Rejection::Unreadable, Err::FileNotFound },
@@ -38,8 +38,7 @@ TEST(Messages, InvalidFileSaysWhyAfterACr)
     };
     for (const auto& c : cases) {
         const Message message = Messages::InvalidFile(c.rejected, name);
-        EXPECT_EQ(message.prompt, c.reason.isEmpty() ? invalid : invalid + u'\r' + c.reason)
-            << c.reason.toStdString();
+        EXPECT_EQ(message.prompt, invalid + u'\r' + c.reason) << c.reason.toStdString();
         EXPECT_EQ(message.style, 16);
         EXPECT_EQ(message.title, QStringLiteral("INVALID FILE DETECTED!"));
     }
@@ -77,6 +76,30 @@ TEST(Messages, SaveRefusedNamesALineTooLong)
     EXPECT_EQ(Messages::SaveRefused({ Err::FileNotFound, {} }).prompt,
         QStringLiteral("Unknown Error - File not found"));
     EXPECT_EQ(Messages::SaveRefused({}).title, QStringLiteral("Error Saving"));
+}
+
+// Only a missing opener or browser gets the second line, naming the opener.
+TEST(Messages, WebErrorNamesTheOpenerTriedWhenNothingOpensThePage)
+{
+    using Desktop::WebOpener;
+    static const struct {
+        int error;
+        WebOpener opener;
+        const char* prompt;
+    } cases[] = {
+        { Err::FileNotFound, WebOpener::XdgOpen,
+            "File not found\rNo web browser or opener was found (tried xdg-open)." },
+        { Err::FileNotFound, WebOpener::WindowsShell,
+            "File not found\rNo web browser or opener was found (tried Windows' shell)." },
+        { Err::PermissionDenied, WebOpener::WindowsShell, "Permission denied" },
+        { Err::InvalidCall, WebOpener::XdgOpen, "Invalid procedure call or argument" },
+    };
+    for (const auto& c : cases) {
+        const Message message = Messages::WebError(RuntimeError(c.error), c.opener);
+        EXPECT_EQ(message.prompt, QString::fromLatin1(c.prompt)) << c.prompt;
+        EXPECT_EQ(message.style, 48) << c.prompt;
+        EXPECT_EQ(message.title, QStringLiteral("Error")) << c.prompt;
+    }
 }
 
 TEST(Messages, Line21IsTheFetchedTextInAPlainBox)

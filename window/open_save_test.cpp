@@ -171,7 +171,8 @@ TEST_F(EditorTest, OpenFileLoadsAsTheDialogDoes)
     toolkit.boxes.clear();
     const fs::path bad = WriteBytes(folder / "notes.txt", "not a character\n");
     form.openFile(FromPath(bad));
-    expectOneBox(kInvalid, 16, kInvalidTitle);
+    expectOneBox(kInvalid + QStringLiteral("\rLine 1 does not begin with \"version 1\"."), 16,
+        kInvalidTitle);
     EXPECT_EQ(sliders(), kKyleLevels);
     EXPECT_EQ(form.currentFile(), FromPath(good));
     EXPECT_EQ(form.Dir, FromPath(folder.path()));

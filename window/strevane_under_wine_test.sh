@@ -11,7 +11,6 @@ exe=$2
 fixture=$3
 screenshot=$4
 class_probe=$5
-wineserver=$(dirname "$wine64")/wineserver
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/strevane-under-wine.XXXXXX")
 prefix="$work/prefix"
@@ -46,13 +45,12 @@ keys() {
 }
 
 unset DISPLAY
-"$wine64" wineboot -i >/dev/null 2>&1
+new_prefix
 "$wine64" reg add "HKLM\Software\LucasArts Entertainment Company\JediKnight\v1.0" \
     /v "Install Path" /t REG_SZ /d 'C:\Games\Jedi Knight' /reg:32 /f >/dev/null
 player="$WINEPREFIX/drive_c/Games/Jedi Knight/Player"
 mkdir -p "$player"
 cp "$fixture" "$player/kyle.mpc"
-cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
 # What the user's side of the prefix holds before the program runs.
 snapshot() {
     "$wine64" reg export 'HKCU\Software' "$work/$1.reg" /y >/dev/null 2>&1

@@ -9,7 +9,6 @@ wine64=$1
 exe=$2
 dpi=$3
 screenshot=$4
-wineserver=$(dirname "$wine64")/wineserver
 font=/usr/share/wine/fonts/tahoma.ttf
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/strevane-text-under-wine.XXXXXX")
@@ -32,14 +31,13 @@ fail() {
 }
 
 unset DISPLAY
-"$wine64" wineboot -i >/dev/null 2>&1
+new_prefix
 # Wine takes the screen's dots an inch from the first, its fonts' from the
 # other two.
 for key in 'HKCU\Control Panel\Desktop' 'HKCU\Software\Wine\Fonts' \
     'HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts'; do
     "$wine64" reg add "$key" /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
 done
-cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
 "$wineserver" -w
 
 start_display

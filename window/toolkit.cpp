@@ -5,12 +5,18 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QProxyStyle>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSpacerItem>
+#include <QTimer>
+#include <QTreeView>
 
 #include "runtime/text.h"
 #include "window/system_dialog.h"
@@ -105,6 +111,52 @@ QString QtNameFilter(const FileType& type)
     return type.label + QStringLiteral(" (") + anyCase + u')';
 }
 
+// Qt's own dialog gives its columns fixed widths, too narrow for a file's
+// size, type and date ("515...tes", "Jedi...cter", "25 Dec...:42:04"). Each
+// time it has read a folder, every column widens to what it shows, and the
+// dialog to its columns, as far as the screen has room, staying centred
+// where it was.
+void FitColumnsOnEachFolder(QFileDialog& dialog)
+{
+    auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    auto* model = dialog.findChild<QFileSystemModel*>();
+    if (!view || !model)
+        return;
+    const auto fit = [&dialog, view] {
+        // QTreeView hides the hint that QAbstractItemView offers.
+        const QAbstractItemView* cells = view;
+        QHeaderView* header = view->header();
+        int columns = 0;
+        for (int column = 0; column < header->count(); ++column) {
+            if (header->isSectionHidden(column))
+                continue;
+            header->resizeSection(
+                column, std::max(header->sectionSize(column), cells->sizeHintForColumn(column)));
+            columns += header->sectionSize(column);
+        }
+        // Room too for the scroll bar that a longer folder brings.
+        const QScrollBar* bar = view->verticalScrollBar();
+        const int lacking = columns + (bar->isVisible() ? 0 : bar->sizeHint().width())
+            - view->viewport()->width();
+        if (lacking <= 0)
+            return;
+        const QRect room = dialog.screen()->availableGeometry();
+        QRect frame = dialog.geometry();
+        const QPoint centre = frame.center();
+        frame.setWidth(std::min(frame.width() + lacking, room.width()));
+        frame.setHeight(std::min(frame.height(), room.height()));
+        frame.moveCenter(centre);
+        frame.moveLeft(
+            std::clamp(frame.left(), room.left(), room.left() + room.width() - frame.width()));
+        frame.moveTop(
+            std::clamp(frame.top(), room.top(), room.top() + room.height() - frame.height()));
+        dialog.setGeometry(frame);
+    };
+    // The model adds the folder's rows in a batch after it says it has read it.
+    QObject::connect(model, &QFileSystemModel::directoryLoaded, &dialog,
+        [&dialog, fit] { QTimer::singleShot(0, &dialog, fit); });
+}
+
 } // namespace
 
 void QtToolkit::MsgBox(const QString& prompt, int style, const QString& title)
@@ -194,6 +246,7 @@ std::optional<QString> QtToolkit::GetOpenFileName(
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setNameFilters({ QtNameFilter(types[0]), QtNameFilter(types[1]) });
     dialog.setDefaultSuffix(QStringLiteral("mpc"));
+    FitColumnsOnEachFolder(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     // Qt spells paths with "/" everywhere; the program keeps the system's own.

@@ -7,15 +7,20 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QScreen>
+#include <QStyleOptionViewItem>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
+#include "charfile/test_files.h"
 #include "runtime/test_support.h"
 #include "runtime/text.h"
 #include "window/test_dialogs.h"
@@ -279,6 +284,102 @@ TEST_F(QtOpenDialog, LeavesNoSettingsBehind)
                .toStdString();
 }
 #endif
+
+// How many pixels wider a cell's text is than the room its column leaves it,
+// worked out as the style lays the cell out: positive where the view cuts it.
+int Shortfall(const QTreeView& view, const QModelIndex& index)
+{
+    QStyleOptionViewItem option;
+    option.initFrom(&view);
+    option.font = view.font();
+    option.fontMetrics = QFontMetrics(option.font);
+    option.rect = view.visualRect(index);
+    option.text = index.data(Qt::DisplayRole).toString();
+    option.features = QStyleOptionViewItem::HasDisplay;
+    option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    option.icon = qvariant_cast<QIcon>(index.data(Qt::DecorationRole));
+    if (!option.icon.isNull()) {
+        const int small = view.style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, &view);
+        option.features |= QStyleOptionViewItem::HasDecoration;
+        option.decorationSize = option.icon.actualSize(
+            view.iconSize().isValid() ? view.iconSize() : QSize(small, small));
+    }
+    const QRect text = view.style()->subElementRect(QStyle::SE_ItemViewItemText, &option, &view);
+    const int margin = view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1;
+    return option.fontMetrics.horizontalAdvance(option.text) - (text.width() - 2 * margin);
+}
+
+// These also run at 150 and 200 % (window_test_150_percent, _200_percent), on
+// a screen with room for the dialog at that scale.
+TEST(QtOpenDialogFit, ShowsTheWholeNameSizeTypeAndDateOfEachCharacterFile)
+{
+    TempFolder dir;
+    // A date whose every part has two digits, as wide as dates come.
+    const QDateTime changed(QDate(2023, 12, 25), QTime(14, 42, 4));
+    for (const char* name : { "kyle.mpc", "Rahn of Nar Shaddaa.mpc" }) {
+        QFile file(FromPath(WriteBytes(dir / name, CharFileTest::Fixture("kyle-crlf.mpc"))));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(changed, QFileDevice::FileModificationTime));
+    }
+    const QString folder = FromPath(dir.path());
+    const qreal scale = qEnvironmentVariable("QT_SCALE_FACTOR").isEmpty()
+        ? 1.0
+        : qEnvironmentVariable("QT_SCALE_FACTOR").toDouble();
+
+    int rows = 0;
+    QStringList cut;
+    QStringList outside;
+    QRect shown;
+    QRect room;
+    ModalAnswer answer([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+        auto* model = dialog->findChild<QFileSystemModel*>();
+        ASSERT_NE(view, nullptr);
+        ASSERT_NE(model, nullptr);
+        const QHeaderView* header = view->header();
+        const auto measure = [&] {
+            cut.clear();
+            outside.clear();
+            const QModelIndex parent = model->index(folder);
+            rows = model->rowCount(parent);
+            for (int row = 0; row < rows; ++row) {
+                for (int column = 0; column < header->count(); ++column) {
+                    const QModelIndex cell = model->index(row, column, parent);
+                    if (const int shortfall = Shortfall(*view, cell); shortfall > 0)
+                        cut << QStringLiteral("\"%1\" by %2")
+                                   .arg(cell.data().toString())
+                                   .arg(shortfall);
+                }
+            }
+            for (int column = 0; column < header->count(); ++column) {
+                const int left = header->sectionViewportPosition(column);
+                if (left < 0 || left + header->sectionSize(column) > view->viewport()->width())
+                    outside << model->headerData(column, Qt::Horizontal).toString();
+            }
+            return rows == 2 && cut.isEmpty() && outside.isEmpty();
+        };
+        // The folder is read, and the columns fitted, while the dialog shows.
+        WaitFor(measure);
+        shown = dialog->frameGeometry();
+        room = dialog->screen()->availableGeometry();
+        const QString name = scale == 1.0
+            ? QStringLiteral("qt-open-dialog.png")
+            : QStringLiteral("qt-open-dialog-%1.png").arg(qRound(scale * 100));
+        EXPECT_TRUE(
+            dialog->grab().save(QDir(QStringLiteral(STREVANE_SCREENSHOT_DIR)).filePath(name)));
+        dialog->reject();
+    });
+    QtToolkit toolkit;
+    EXPECT_EQ(toolkit.GetOpenFileName(dir.path(), QString()), std::nullopt);
+    ASSERT_TRUE(answer.answered());
+    EXPECT_FALSE(answer.timedOut());
+    EXPECT_EQ(rows, 2);
+    EXPECT_TRUE(cut.isEmpty()) << "cut: " << cut.join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(outside.isEmpty()) << "beyond the view: " << outside.join(u' ').toStdString();
+    EXPECT_TRUE(room.contains(shown)) << "the dialog does not fit on the screen";
+}
 
 TEST(OpenDialogScripted, PassesTitleAndKeepsNamesOnCancel)
 {

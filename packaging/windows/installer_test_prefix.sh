@@ -5,18 +5,14 @@
 # script sets $wine64, $installer (the installer built), $exe (the
 # strevane.exe built), $web_page and $screenshot (where a failure leaves a
 # picture of the screen).
-wineserver=$(dirname "$wine64")/wineserver
-
 work=$(mktemp -d "${TMPDIR:-/tmp}/strevane-installer.XXXXXX")
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
-export XDG_CACHE_HOME="$work/home/.cache" XDG_STATE_HOME="$work/home/.local/state"
-mkdir -p "$HOME"
-export WINEPREFIX="$work/prefix" WINEARCH=win64 WINEDEBUG=-all
-# No .NET or browser engine installs, and nothing put on the Linux desktop.
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" LC_ALL=C.UTF-8
+prefix="$work/prefix"
+# shellcheck source-path=SCRIPTDIR source=../../cmake/wine-env.sh
+. "$(dirname "$0")/../../cmake/wine-env.sh"
 unset WAYLAND_DISPLAY DISPLAY
 # shellcheck source-path=SCRIPTDIR source=../../window/x_display.sh
 . "$(dirname "$0")/../../window/x_display.sh"
+own_home
 finish() {
     "$wineserver" -k 2>/dev/null || true
     stop_display
@@ -38,8 +34,7 @@ wine() {
 # Milliseconds since the epoch, for the timings.
 now() { date +%s%3N; }
 
-"$wine64" wineboot -i >/dev/null 2>&1
-cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
+new_prefix
 "$wineserver" -w
 unix() { wine winepath -u "$1"; }
 local_app_data=$(wine cmd /c echo %LOCALAPPDATA%)
