@@ -3,36 +3,49 @@
 #include <algorithm>
 #include <array>
 
+#include <QString>
+
+#include "runtime/text.h"
+
 namespace Reg {
 
 namespace {
 
-// GetRegValue's rule over either store: Char is a character of its names
-// and Unit one of its data.
-template <typename Char, typename Unit, typename StoreType>
-std::basic_string<Char> Lookup(StoreType& store, RootKey root, std::basic_string_view<Char> keyPath,
-    std::basic_string_view<Char> valueName)
+std::u16string Utf16(std::string_view codePage)
 {
-    std::basic_string<Char> result;
+    return FromCodePage(codePage).toStdU16String();
+}
+
+std::string CodePage(const std::u16string& text)
+{
+    return ToCodePage(QString::fromStdU16String(text));
+}
+
+} // namespace
+
+std::u16string GetRegValueW(
+    Store& store, RootKey root, std::u16string_view keyPath, std::u16string_view valueName)
+{
+    std::u16string result;
     long last = store.openKey(root, keyPath);
     const bool opened = last == Success;
 
-    std::array<Char, BufferSize> name;
-    std::array<Unit, BufferSize> data;
+    std::array<char16_t, kBufferSize> name;
+    std::array<char16_t, kBufferSize> data;
     std::uint32_t index = 0;
     while (last == Success) {
-        name.fill(Char(' '));
-        data.fill(Unit(' '));
-        std::uint32_t nameLength = BufferSize;
-        std::uint32_t dataSize = BufferSize;
-        last = store.enumValue(index, name.data(), nameLength, data.data(), dataSize);
+        name.fill(u' ');
+        data.fill(u' ');
+        std::uint32_t nameLength = kBufferSize;
+        std::uint32_t dataLength = kBufferSize;
+        last = store.enumValue(index, name.data(), nameLength, data.data(), dataLength);
         if (last == Success) {
             // The lengths come from the store; never read past the buffers.
-            const std::basic_string_view<Char> found(name.data(), std::min(nameLength, BufferSize));
+            const std::u16string_view found(name.data(), std::min(nameLength, kBufferSize));
             if (found == valueName) {
-                const std::uint32_t size = std::min(dataSize, BufferSize);
-                // A value of size 0 has no terminating zero to drop.
-                result.assign(data.begin(), data.begin() + (size == 0 ? 0 : size - 1));
+                const std::uint32_t length = std::min(dataLength, kBufferSize);
+                // A value of length 0 has no terminating zero to drop.
+                result.assign(data.begin(), data.begin() + (length == 0 ? 0 : length - 1));
             }
         }
         ++index;
@@ -42,38 +55,26 @@ std::basic_string<Char> Lookup(StoreType& store, RootKey root, std::basic_string
     return result;
 }
 
-} // namespace
-
 std::string GetRegValue(
     Store& store, RootKey root, std::string_view keyPath, std::string_view valueName)
 {
-    return Lookup<char, unsigned char>(store, root, keyPath, valueName);
-}
-
-std::u16string GetRegValueW(
-    WideStore& store, RootKey root, std::u16string_view keyPath, std::u16string_view valueName)
-{
-    return Lookup<char16_t, char16_t>(store, root, keyPath, valueName);
-}
-
-std::string GetRegValue(
-    RootKey root, std::string_view keyPath, std::string_view valueName, Origin* origin)
-{
-    const std::unique_ptr<Store> store = SystemStore();
-    std::string value = GetRegValue(*store, root, keyPath, valueName);
-    if (origin)
-        *origin = store->origin();
-    return value;
+    return CodePage(GetRegValueW(store, root, Utf16(keyPath), Utf16(valueName)));
 }
 
 std::u16string GetRegValueW(
     RootKey root, std::u16string_view keyPath, std::u16string_view valueName, Origin* origin)
 {
-    const std::unique_ptr<WideStore> store = SystemWideStore();
+    const std::unique_ptr<Store> store = SystemStore();
     std::u16string value = GetRegValueW(*store, root, keyPath, valueName);
     if (origin)
         *origin = store->origin();
     return value;
+}
+
+std::string GetRegValue(
+    RootKey root, std::string_view keyPath, std::string_view valueName, Origin* origin)
+{
+    return CodePage(GetRegValueW(root, Utf16(keyPath), Utf16(valueName), origin));
 }
 
 } // namespace Reg

@@ -29,10 +29,10 @@ std::string GetRegValue(
     RootKey root, std::string_view keyPath, std::string_view valueName, Origin* origin = nullptr);
 
 // The same lookup in UTF-16, as the registry holds text, so that text in any
-// script comes back whole. The rule is GetRegValue's, its two buffers holding
-// 255 UTF-16 units, text counted in units and other data in bytes, one a
-// byte: a value is found exactly where GetRegValue finds it (under code page
-// 1252, which gives one byte a UTF-16 unit), whatever the system's code page.
+// script comes back whole; GetRegValue is this lookup with its texts in code
+// page 1252. Its two buffers hold 255 UTF-16 units, text counted a unit a
+// character and other data a unit a byte (each byte read as code page 1252):
+// a value is found exactly where GetRegValue finds it.
 std::u16string GetRegValueW(RootKey root, std::u16string_view keyPath,
     std::u16string_view valueName, Origin* origin = nullptr);
 

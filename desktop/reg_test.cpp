@@ -5,7 +5,11 @@
 
 #include <vector>
 
+#include <QString>
+
 #include <gtest/gtest.h>
+
+#include "runtime/text.h"
 
 namespace {
 
@@ -23,32 +27,34 @@ public:
     {
     }
 
-    long openKey(Reg::RootKey, std::string_view keyPath) override
+    long openKey(Reg::RootKey, std::u16string_view keyPath) override
     {
-        openedPath = keyPath;
+        openedPath = ToCodePage(QString::fromUtf16(keyPath.data(), std::ssize(keyPath)));
         return m_openRc;
     }
 
-    long enumValue(std::uint32_t index, char* name, std::uint32_t& nameLength, unsigned char* data,
-        std::uint32_t& dataSize) override
+    long enumValue(std::uint32_t index, char16_t* name, std::uint32_t& nameLength, char16_t* data,
+        std::uint32_t& dataLength) override
     {
         ++enumCalls;
         // Every call must get fresh buffers: spaces, and both lengths at 255.
-        freshBuffers = freshBuffers && nameLength == 255 && dataSize == 255
-            && std::string(name, 255) == std::string(255, ' ')
-            && std::string(reinterpret_cast<char*>(data), 255) == std::string(255, ' ');
+        freshBuffers = freshBuffers && nameLength == 255 && dataLength == 255
+            && std::u16string(name, 255) == std::u16string(255, u' ')
+            && std::u16string(data, 255) == std::u16string(255, u' ');
         if (index >= m_entries.size())
             return Reg::NoMoreItems;
         const Entry& e = m_entries[index];
         if (e.rc == Reg::Success) {
-            e.name.copy(name, e.name.size());
-            name[e.name.size()] = '\0';
-            nameLength = static_cast<std::uint32_t>(e.name.size());
-            e.data.copy(reinterpret_cast<char*>(data), e.data.size());
-            dataSize = static_cast<std::uint32_t>(e.data.size());
+            const std::u16string entryName = FromCodePage(e.name).toStdU16String();
+            const std::u16string entryData = FromCodePage(e.data).toStdU16String();
+            entryName.copy(name, entryName.size());
+            name[entryName.size()] = u'\0';
+            nameLength = static_cast<std::uint32_t>(entryName.size());
+            entryData.copy(data, entryData.size());
+            dataLength = static_cast<std::uint32_t>(entryData.size());
             // Leave the rest dirty, as a real call does, to catch reused buffers.
-            for (std::size_t i = e.data.size(); i < 255; ++i)
-                data[i] = 'Z';
+            for (std::size_t i = entryData.size(); i < 255; ++i)
+                data[i] = u'Z';
         }
         return e.rc;
     }
@@ -90,6 +96,8 @@ TEST(RegLookup, FollowsTheEnumerationRule)
         { "non-text data less its last byte",
             { { 0, "Install Path", std::string("\x01\x00\x00\x00", 4) } },
             std::string("\x01\x00\x00", 3) },
+        { "code page 1252 comes back as it was",
+            { { 0, "Install Path", "C:\\Acad\xe9mie \x80\x81" + Z } }, "C:\\Acad\xe9mie \x80\x81" },
         { "data of size 0 is empty text", { { 0, "Install Path", "" } }, "" },
         { "a full 255-byte value", { { 0, "Install Path", std::string(254, 'L') + Z } },
             std::string(254, 'L') },

@@ -1,6 +1,6 @@
-// GetRegValue and GetRegValueW on Windows: the real RegOpenKeyExA /
-// RegEnumValueA (and their wide forms) / RegCloseKey, over keys that the test writes as an
-// installer would (text in UTF-16, through the 32-bit view) and removes again.
+// GetRegValue and GetRegValueW on Windows: the real RegOpenKeyExW /
+// RegEnumValueW / RegCloseKey, over keys that the test writes as an installer
+// would (text in UTF-16, through the 32-bit view) and removes again.
 #include "desktop/reg.h"
 
 #include <filesystem>
@@ -82,7 +82,7 @@ protected:
 
 } // namespace
 
-TEST_F(RegWindows, ReadsTheGamesViewAsTheLookupRuleSays)
+TEST_F(RegWindows, ReadsThe32BitViewByExactNameUntilAValueDoesNotFit)
 {
     const std::wstring game = L"C:\\Games\\Jedi Knight";
     const REGSAM v32 = KEY_WOW64_32KEY;
@@ -95,6 +95,8 @@ TEST_F(RegWindows, ReadsTheGamesViewAsTheLookupRuleSays)
             Text(L"Install Path", game) });
     Write(v32, L"Fits", { Text(L"Blob", std::wstring(254, L'0')), Text(L"Install Path", game) });
     Write(v32, L"Accent", { Text(L"Install Path", L"C:\\Jeux\\Acad\u00e9mie") });
+    Write(v32, L"Odd", { { L"Install Path", REG_SZ, { 'a', 0, 'b', 0, 'c' } } });
+    Write(v32, L"Binary", { { L"Install Path", REG_BINARY, { 0x80, 0x81, 0x9d, 0xff, 0x00 } } });
     // The 64-bit view: a decoy for Main, and a key only there.
     Write(KEY_WOW64_64KEY, L"Main", { Text(L"Install Path", L"C:\\Wrong View") });
     Write(KEY_WOW64_64KEY, L"Only64", { Text(L"Install Path", game) });
@@ -115,6 +117,8 @@ TEST_F(RegWindows, ReadsTheGamesViewAsTheLookupRuleSays)
         { "Long", "A Before", "yes", "a value before the long one is read" },
         { "Fits", "Install Path", "C:\\Games\\Jedi Knight", "254 characters of data still fit" },
         { "Accent", "Install Path", "C:\\Jeux\\Acad\xe9mie", "code page 1252 bytes" },
+        { "Odd", "Install Path", "a", "text of an odd size drops its last byte" },
+        { "Binary", "Install Path", "\x80\x81\x9d\xff", "binary data byte for byte" },
         { "Only64", "Install Path", "", "64-bit view only: not the game's view" },
         { "Missing", "Install Path", "", "key absent" },
     };
@@ -150,8 +154,8 @@ TEST_F(RegWindows, AnInstallPathInAnyScriptLeadsToItsFolder)
         EXPECT_EQ(got.toStdWString(), installPath);
         const std::string ansi = Reg::GetRegValue(
             Reg::RootKey::LocalMachine, "Software\\Strevane Test\\Script", "Install Path");
-        // The code page read cannot name the folder: "?" or a near letter
-        // (Polish "ę" becomes "e") stands for each character 1252 lacks.
+        // The code page read cannot name the folder: "?" stands for each
+        // character 1252 lacks.
         EXPECT_EQ(ansi.size(), installPath.size());
         EXPECT_NE(FromCodePage(ansi), got);
 
@@ -177,6 +181,7 @@ TEST_F(RegWindows, TheWideReadCountsCharacters)
     };
     EXPECT_EQ(read(u"Fits"), u"C:\\\u0418\u0433\u0440\u044b");
     EXPECT_EQ(read(u"Long"), u"");
-    // Data that is not text: its bytes less the last, a unit a byte.
+    // Data that is not text: its bytes less the last, a unit a byte read as
+    // code page 1252.
     EXPECT_EQ(read(u"Number"), std::u16string({ 0x41, 0x42, 0 }));
 }

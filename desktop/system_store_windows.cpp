@@ -1,12 +1,17 @@
 // The registry store of Windows: the system registry itself, in the 32-bit
-// view that the game's installer wrote.
+// view that the game's installer wrote, through the wide calls, which give
+// text as the registry holds it (UTF-16) whatever the system's code page.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include <QString>
+
 #include "desktop/reg_store.h"
+#include "runtime/text.h"
 
 namespace Reg {
 
@@ -19,9 +24,9 @@ public:
     WindowsStore& operator=(const WindowsStore&) = delete;
     ~WindowsStore() override;
 
-    long openKey(RootKey root, std::string_view keyPath) override;
-    long enumValue(std::uint32_t index, char* name, std::uint32_t& nameLength, unsigned char* data,
-        std::uint32_t& dataSize) override;
+    long openKey(RootKey root, std::u16string_view keyPath) override;
+    long enumValue(std::uint32_t index, char16_t* name, std::uint32_t& nameLength, char16_t* data,
+        std::uint32_t& dataLength) override;
     void closeKey() override;
 
 private:
@@ -34,65 +39,12 @@ WindowsStore::~WindowsStore()
         closeKey();
 }
 
-long WindowsStore::openKey(RootKey, std::string_view keyPath)
-{
-    const std::string path(keyPath);
-    HKEY key = nullptr;
-    // The game is a 32-bit program and its installer wrote the 32-bit view; a
-    // 64-bit build of the editor must ask for that view.
-    const LONG rc = RegOpenKeyExA(
-        HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY, &key);
-    if (rc == ERROR_SUCCESS)
-        m_key = key;
-    return rc;
-}
-
-long WindowsStore::enumValue(std::uint32_t index, char* name, std::uint32_t& nameLength,
-    unsigned char* data, std::uint32_t& dataSize)
-{
-    DWORD nameChars = nameLength;
-    DWORD dataBytes = dataSize;
-    DWORD type = 0;
-    const LONG rc = RegEnumValueA(m_key, index, name, &nameChars, nullptr, &type, data, &dataBytes);
-    nameLength = nameChars;
-    dataSize = dataBytes;
-    return rc;
-}
-
-void WindowsStore::closeKey()
-{
-    RegCloseKey(m_key);
-    m_key = nullptr;
-}
-
-// The same view through the wide calls, which give text as the registry
-// holds it (UTF-16), whatever the system's code page.
-class WideWindowsStore : public WideStore {
-public:
-    WideWindowsStore() = default;
-    WideWindowsStore(const WideWindowsStore&) = delete;
-    WideWindowsStore& operator=(const WideWindowsStore&) = delete;
-    ~WideWindowsStore() override;
-
-    long openKey(RootKey root, std::u16string_view keyPath) override;
-    long enumValue(std::uint32_t index, char16_t* name, std::uint32_t& nameLength, char16_t* data,
-        std::uint32_t& dataLength) override;
-    void closeKey() override;
-
-private:
-    HKEY m_key = nullptr;
-};
-
-WideWindowsStore::~WideWindowsStore()
-{
-    if (m_key)
-        closeKey();
-}
-
-long WideWindowsStore::openKey(RootKey, std::u16string_view keyPath)
+long WindowsStore::openKey(RootKey, std::u16string_view keyPath)
 {
     const std::wstring path(keyPath.begin(), keyPath.end());
     HKEY key = nullptr;
+    // The game is a 32-bit program and its installer wrote the 32-bit view; a
+    // 64-bit build of the editor must ask for that view.
     const LONG rc = RegOpenKeyExW(
         HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY, &key);
     if (rc == ERROR_SUCCESS)
@@ -100,11 +52,12 @@ long WideWindowsStore::openKey(RootKey, std::u16string_view keyPath)
     return rc;
 }
 
-long WideWindowsStore::enumValue(std::uint32_t index, char16_t* name, std::uint32_t& nameLength,
+long WindowsStore::enumValue(std::uint32_t index, char16_t* name, std::uint32_t& nameLength,
     char16_t* data, std::uint32_t& dataLength)
 {
-    // Room for dataLength units of text; other data must fit in as many bytes.
-    std::vector<BYTE> bytes(std::size_t { dataLength } * sizeof(char16_t));
+    // Room for dataLength units of text and the odd byte that RegEnumValueA
+    // drops; other data must fit in dataLength bytes.
+    std::vector<BYTE> bytes(std::size_t { dataLength } * sizeof(char16_t) + 1);
     DWORD nameChars = nameLength;
     DWORD dataBytes = static_cast<DWORD>(bytes.size());
     DWORD type = 0;
@@ -114,20 +67,20 @@ long WideWindowsStore::enumValue(std::uint32_t index, char16_t* name, std::uint3
     if (rc != ERROR_SUCCESS)
         return rc;
     if (type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ) {
-        // An odd last byte still takes a unit of its own.
-        dataLength = (dataBytes + 1) / sizeof(char16_t);
-        std::memcpy(data, bytes.data(), dataBytes);
+        dataLength = dataBytes / sizeof(char16_t);
+        std::memcpy(data, bytes.data(), std::size_t { dataLength } * sizeof(char16_t));
         return ERROR_SUCCESS;
     }
     if (dataBytes > dataLength)
         return ERROR_MORE_DATA;
-    for (DWORD i = 0; i < dataBytes; ++i)
-        data[i] = bytes[i];
+    const std::u16string units
+        = FromCodePage({ reinterpret_cast<const char*>(bytes.data()), dataBytes }).toStdU16String();
+    std::copy(units.begin(), units.end(), data);
     dataLength = dataBytes;
     return ERROR_SUCCESS;
 }
 
-void WideWindowsStore::closeKey()
+void WindowsStore::closeKey()
 {
     RegCloseKey(m_key);
     m_key = nullptr;
@@ -138,11 +91,6 @@ void WideWindowsStore::closeKey()
 std::unique_ptr<Store> SystemStore()
 {
     return std::make_unique<WindowsStore>();
-}
-
-std::unique_ptr<WideStore> SystemWideStore()
-{
-    return std::make_unique<WideWindowsStore>();
 }
 
 } // namespace Reg

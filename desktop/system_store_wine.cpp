@@ -10,9 +10,4 @@ std::unique_ptr<Store> SystemStore()
     return std::make_unique<Wine::PrefixStore>(Wine::PrefixCandidates());
 }
 
-std::unique_ptr<WideStore> SystemWideStore()
-{
-    return std::make_unique<Wine::PrefixStore>(Wine::PrefixCandidates());
-}
-
 } // namespace Reg

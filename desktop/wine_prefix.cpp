@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 
 #include <QDir>
 
@@ -13,23 +12,6 @@
 namespace fs = std::filesystem;
 
 namespace Wine {
-namespace {
-
-bool IsText(std::uint32_t type)
-{
-    return type == Wine::TypeSz || type == Wine::TypeExpandSz || type == Wine::TypeMultiSz;
-}
-
-// Data that is not text, a unit a byte.
-std::u16string Bytes16(std::string_view bytes)
-{
-    std::u16string units;
-    for (const char byte : bytes)
-        units.push_back(static_cast<unsigned char>(byte));
-    return units;
-}
-
-} // namespace
 
 std::vector<fs::path> PrefixCandidates()
 {
@@ -66,9 +48,11 @@ std::optional<std::vector<Wine::RegistryValue>> ReadMachineKey(
     return file.readKey(path);
 }
 
-std::string AnsiData(const Wine::RegistryValue& value)
+std::u16string DataUnits(const Wine::RegistryValue& value)
 {
-    return IsText(value.type) ? ToCodePage(Wine::TextFromUtf16Le(value.data)) : value.data;
+    const bool text = value.type == Wine::TypeSz || value.type == Wine::TypeExpandSz
+        || value.type == Wine::TypeMultiSz;
+    return (text ? Wine::TextFromUtf16Le(value.data) : FromCodePage(value.data)).toStdU16String();
 }
 
 PrefixStore::PrefixStore(std::vector<fs::path> candidates)
@@ -76,59 +60,19 @@ PrefixStore::PrefixStore(std::vector<fs::path> candidates)
 {
 }
 
-long PrefixStore::openKey(Reg::RootKey, std::string_view keyPath)
-{
-    return open(FromCodePage(keyPath));
-}
-
 long PrefixStore::openKey(Reg::RootKey, std::u16string_view keyPath)
 {
-    return open(QString::fromUtf16(keyPath.data(), static_cast<qsizetype>(keyPath.size())));
-}
-
-long PrefixStore::open(const QString& keyPath)
-{
+    const QString path = QString::fromUtf16(keyPath.data(), static_cast<qsizetype>(keyPath.size()));
     m_opened.reset();
     m_values.clear();
     for (const fs::path& prefix : m_candidates) {
-        if (auto values = ReadMachineKey(prefix, keyPath)) {
+        if (auto values = ReadMachineKey(prefix, path)) {
             m_opened = prefix;
             m_values = std::move(*values);
             return Reg::Success;
         }
     }
     return Reg::FileNotFound;
-}
-
-long PrefixStore::enumValue(std::uint32_t index, char* name, std::uint32_t& nameLength,
-    unsigned char* data, std::uint32_t& dataSize)
-{
-    if (index >= m_values.size())
-        return Reg::NoMoreItems;
-    const Wine::RegistryValue& value = m_values[index];
-    const std::string nameBytes = ToCodePage(value.name);
-    const std::string dataBytes = AnsiData(value);
-
-    // Data that does not fit leaves both buffers untouched, as Windows does.
-    if (dataBytes.size() > dataSize) {
-        dataSize = static_cast<std::uint32_t>(dataBytes.size());
-        return Reg::MoreData;
-    }
-    std::memcpy(data, dataBytes.data(), dataBytes.size());
-    dataSize = static_cast<std::uint32_t>(dataBytes.size());
-
-    // A name that does not fit is cut to the buffer, its length left alone.
-    if (nameBytes.size() >= nameLength) {
-        if (nameLength > 0) {
-            std::memcpy(name, nameBytes.data(), nameLength - 1);
-            name[nameLength - 1] = '\0';
-        }
-        return Reg::MoreData;
-    }
-    std::memcpy(name, nameBytes.data(), nameBytes.size());
-    name[nameBytes.size()] = '\0';
-    nameLength = static_cast<std::uint32_t>(nameBytes.size());
-    return Reg::Success;
 }
 
 long PrefixStore::enumValue(std::uint32_t index, char16_t* name, std::uint32_t& nameLength,
@@ -138,11 +82,9 @@ long PrefixStore::enumValue(std::uint32_t index, char16_t* name, std::uint32_t& 
         return Reg::NoMoreItems;
     const Wine::RegistryValue& value = m_values[index];
     const std::u16string nameUnits = value.name.toStdU16String();
-    const std::u16string dataUnits = IsText(value.type)
-        ? Wine::TextFromUtf16Le(value.data).toStdU16String()
-        : Bytes16(value.data);
+    const std::u16string dataUnits = DataUnits(value);
 
-    // The same order and the same untouched buffers as the code page store.
+    // Data that does not fit leaves both buffers untouched, as Windows does.
     if (dataUnits.size() > dataLength) {
         dataLength = static_cast<std::uint32_t>(dataUnits.size());
         return Reg::MoreData;
@@ -150,6 +92,7 @@ long PrefixStore::enumValue(std::uint32_t index, char16_t* name, std::uint32_t& 
     std::copy(dataUnits.begin(), dataUnits.end(), data);
     dataLength = static_cast<std::uint32_t>(dataUnits.size());
 
+    // A name that does not fit is cut to the buffer, its length left alone.
     if (nameUnits.size() >= nameLength) {
         if (nameLength > 0) {
             std::copy_n(nameUnits.begin(), nameLength - 1, name);

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -25,22 +26,16 @@ std::vector<std::filesystem::path> PrefixCandidates();
 std::optional<std::vector<Wine::RegistryValue>> ReadMachineKey(
     const std::filesystem::path& prefix, const QString& keyPath);
 
-// A value's data as RegEnumValueA gives it: see PrefixStore.
-std::string AnsiData(const Wine::RegistryValue& value);
+// A value's data as PrefixStore gives it: text (types 1, 2, 7) in UTF-16 as
+// the file holds it, an odd last byte dropped; other data a unit a byte, read
+// as code page 1252.
+std::u16string DataUnits(const Wine::RegistryValue& value);
 
-// The store over the candidate prefixes, both ways. Through Reg::Store names
-// and data come back in code page 1252 as RegEnumValueA gives them: the text
-// types (1, 2, 7) are converted from UTF-16 a character a byte, an odd last
-// byte dropped, and characters the code page lacks become "?"; other types
-// are raw bytes. Through Reg::WideStore text comes back in UTF-16 as the file
-// holds it (an odd last byte dropped), other types a unit a byte.
-class PrefixStore : public Reg::Store, public Reg::WideStore {
+// The store over the candidate prefixes, as Reg::Store says.
+class PrefixStore : public Reg::Store {
 public:
     explicit PrefixStore(std::vector<std::filesystem::path> candidates);
 
-    long openKey(Reg::RootKey root, std::string_view keyPath) override;
-    long enumValue(std::uint32_t index, char* name, std::uint32_t& nameLength, unsigned char* data,
-        std::uint32_t& dataSize) override;
     long openKey(Reg::RootKey root, std::u16string_view keyPath) override;
     long enumValue(std::uint32_t index, char16_t* name, std::uint32_t& nameLength, char16_t* data,
         std::uint32_t& dataLength) override;
@@ -49,8 +44,6 @@ public:
     Reg::Origin origin() const override;
 
 private:
-    long open(const QString& keyPath);
-
     std::vector<std::filesystem::path> m_candidates;
     std::optional<std::filesystem::path> m_opened;
     std::vector<Wine::RegistryValue> m_values;

@@ -26,7 +26,7 @@ protected:
 
 } // namespace
 
-TEST_F(WinePrefixTest, FindsTheInstallPathAsTheLookupRuleSays)
+TEST_F(WinePrefixTest, FindsTheInstallPathInEachKindOfPrefix)
 {
     const struct {
         const char* prefix;
@@ -67,37 +67,39 @@ TEST_F(WinePrefixTest, ReadsThe32BitViewFirst)
 
 TEST_F(WinePrefixTest, EnumeratesAsRegEnumValueA)
 {
-    // What Wine's own RegEnumValueA gave for this file, call by call.
+    // The store counts as RegEnumValueA does: this is what Wine's own
+    // RegEnumValueA gave for this file, call by call.
     Wine::PrefixStore store({ TestData("longdata-win64") });
-    ASSERT_EQ(store.openKey(Reg::RootKey::LocalMachine, kKey), Reg::Success);
+    ASSERT_EQ(store.openKey(Reg::RootKey::LocalMachine, QString::fromLatin1(kKey).toStdU16String()),
+        Reg::Success);
     const struct {
         long rc;
         std::uint32_t nameLength;
-        std::uint32_t dataSize;
-        std::string name; // empty: the name buffer is left untouched
+        std::uint32_t dataLength;
+        std::u16string name; // empty: the name buffer is left untouched
     } expected[] = {
-        { 234, 255, 300, "" },
-        { 234, 255, 301, "" },
-        { 0, 12, 21, "Install Path" },
-        { 234, 255, 301, "" },
-        { 0, 10, 11, "Source Dir" },
-        { 0, 7, 4, "Version" },
-        { 259, 255, 255, "" },
+        { 234, 255, 300, u"" },
+        { 234, 255, 301, u"" },
+        { 0, 12, 21, u"Install Path" },
+        { 234, 255, 301, u"" },
+        { 0, 10, 11, u"Source Dir" },
+        { 0, 7, 4, u"Version" },
+        { 259, 255, 255, u"" },
     };
     for (std::uint32_t i = 0; i < std::size(expected); ++i) {
-        char name[255];
-        unsigned char data[255];
-        std::fill(std::begin(name), std::end(name), 'X');
+        char16_t name[255];
+        char16_t data[255];
+        std::fill(std::begin(name), std::end(name), u'X');
         std::uint32_t nameLength = 255;
-        std::uint32_t dataSize = 255;
-        EXPECT_EQ(store.enumValue(i, name, nameLength, data, dataSize), expected[i].rc)
+        std::uint32_t dataLength = 255;
+        EXPECT_EQ(store.enumValue(i, name, nameLength, data, dataLength), expected[i].rc)
             << "index " << i;
         EXPECT_EQ(nameLength, expected[i].nameLength) << "index " << i;
-        EXPECT_EQ(dataSize, expected[i].dataSize) << "index " << i;
+        EXPECT_EQ(dataLength, expected[i].dataLength) << "index " << i;
         if (expected[i].name.empty())
-            EXPECT_EQ(std::string(name, 255), std::string(255, 'X')) << "index " << i;
+            EXPECT_EQ(std::u16string(name, 255), std::u16string(255, u'X')) << "index " << i;
         else
-            EXPECT_STREQ(name, expected[i].name.c_str()) << "index " << i;
+            EXPECT_EQ(std::u16string(name), expected[i].name) << "index " << i;
     }
     store.closeKey();
 }
@@ -110,18 +112,18 @@ TEST_F(WinePrefixTest, NameTooLongIsCutAndFails)
         << std::string(254, 'a') << "\"=\"fits\"\n\"" << std::string(255, 'b')
         << "\"=\"too long\"\n";
     Wine::PrefixStore store({ dir.path() });
-    ASSERT_EQ(store.openKey(Reg::RootKey::LocalMachine, "Software\\K"), Reg::Success);
-    char name[255];
-    unsigned char data[255];
+    ASSERT_EQ(store.openKey(Reg::RootKey::LocalMachine, u"Software\\K"), Reg::Success);
+    char16_t name[255];
+    char16_t data[255];
     std::uint32_t nameLength = 255;
-    std::uint32_t dataSize = 255;
-    EXPECT_EQ(store.enumValue(0, name, nameLength, data, dataSize), Reg::Success);
+    std::uint32_t dataLength = 255;
+    EXPECT_EQ(store.enumValue(0, name, nameLength, data, dataLength), Reg::Success);
     EXPECT_EQ(nameLength, 254u);
-    nameLength = dataSize = 255;
-    EXPECT_EQ(store.enumValue(1, name, nameLength, data, dataSize), Reg::MoreData);
+    nameLength = dataLength = 255;
+    EXPECT_EQ(store.enumValue(1, name, nameLength, data, dataLength), Reg::MoreData);
     EXPECT_EQ(nameLength, 255u);
-    EXPECT_EQ(std::string(name), std::string(254, 'b'));
-    EXPECT_EQ(dataSize, 9u);
+    EXPECT_EQ(std::u16string(name), std::u16string(254, u'b'));
+    EXPECT_EQ(dataLength, 9u);
 }
 
 TEST_F(WinePrefixTest, TextComesBackInCodePage1252)
@@ -149,7 +151,7 @@ TEST_F(WinePrefixTest, TextComesBackInCodePage1252)
         const auto value = std::find_if(values->begin(), values->end(),
             [&](const Wine::RegistryValue& v) { return v.name == QLatin1String(c.name); });
         ASSERT_NE(value, values->end()) << c.name;
-        EXPECT_EQ(Wine::AnsiData(*value), c.data) << c.name;
+        EXPECT_EQ(ToCodePage(QString::fromStdU16String(Wine::DataUnits(*value))), c.data) << c.name;
     }
 }
 

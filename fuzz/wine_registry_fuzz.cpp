@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string found = Lookup(prefix);
     if (!values)
         FUZZ_CHECK(found.empty());
-    FUZZ_CHECK(found.size() < Reg::BufferSize);
+    FUZZ_CHECK(found.size() < Reg::kBufferSize);
     FUZZ_CHECK(Lookup(prefix) == found);
     // Code page 1252 gives one byte a UTF-16 unit: both lookups agree.
     FUZZ_CHECK(LookupWide(prefix).size() == found.size());
