@@ -2,9 +2,10 @@
 // its own guarantee (bench/floors.h), which writes the same bytes: the whole
 // file replaced through a rename; a file with a second hard link rewritten in
 // place behind a flushed copy; a file in a folder this user may not write to,
-// rewritten in place alone. The save timed is the whole of "Save": the file
-// read for its head lines, the text composed and written. The folder is made
-// at start in TMPDIR, which chooses the file system (tmpfs or a disk).
+// rewritten in place alone. What is timed is the write, SaveString, of a
+// save that moves one level (each save turns Force1 from 4 to 5 or back);
+// the read before it is the load's and has its own benchmark. The folder is
+// made at start in TMPDIR, which chooses the file system (tmpfs or a disk).
 //
 // Root may write in any folder, so as root the benchmark first becomes the
 // user nobody (65534), as a save is made by an ordinary user.
@@ -16,7 +17,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <variant>
 
 #include <benchmark/benchmark.h>
 
@@ -30,17 +30,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The bytes a save of the game's character file writes.
-const std::string kSaved
-    = CharFileTest::SavedFile(CharFileTest::kKyleHead, CharFileTest::kKyleLevels);
-
-// The editor's save as "Save" makes it: the file read for its head lines,
-// then written. The file holds kSaved, so the save writes kSaved again.
-void Save(const fs::path& file)
+// The bytes two saves of the game's character file write, a level apart.
+CharFile::Levels Moved()
 {
-    if (!std::holds_alternative<CharFile::Saved>(
-            CharFile::Save(file, CharFileTest::kKyleLevels, CharFileTest::kWeirdchar)))
-        std::abort();
+    CharFile::Levels levels = CharFileTest::kKyleLevels;
+    levels[0] = 5;
+    return levels;
+}
+const std::string kSaved[2] = {
+    CharFileTest::SavedFile(CharFileTest::kKyleHead, CharFileTest::kKyleLevels),
+    CharFileTest::SavedFile(CharFileTest::kKyleHead, Moved()),
+};
+
+// The text SaveString is given: the file's bytes less the CR LF it adds.
+std::string_view Text(const std::string& saved)
+{
+    return std::string_view(saved).substr(0, saved.size() - 2);
 }
 
 ino_t Inode(const fs::path& file)
@@ -54,8 +59,10 @@ ino_t Inode(const fs::path& file)
 bool TakesPath(const fs::path& file, bool replaced)
 {
     const ino_t before = Inode(file);
-    Save(file);
-    return (Inode(file) != before) == replaced && ReadBytes(file) == kSaved;
+    CharFile::SaveString(file, Text(kSaved[1]));
+    const bool took = (Inode(file) != before) == replaced && ReadBytes(file) == kSaved[1];
+    CharFile::SaveString(file, Text(kSaved[0]));
+    return took && ReadBytes(file) == kSaved[0];
 }
 
 template <typename Floor>
@@ -66,8 +73,18 @@ void SaveAgainst(benchmark::State& state, const fs::path& file, bool replaced, F
                                      : "the save did not write the file in place");
         return;
     }
+    // Each write, the floor's or ours, turns the file into the other text.
+    int held = 0;
     Paired::Time(
-        state, [&] { floor(file, kSaved); }, [&] { Save(file); });
+        state,
+        [&] {
+            held = 1 - held;
+            floor(file, kSaved[held]);
+        },
+        [&] {
+            held = 1 - held;
+            CharFile::SaveString(file, Text(kSaved[held]));
+        });
 }
 
 bool BecomeNobody()
@@ -87,14 +104,14 @@ int main(int argc, char** argv)
     }
     const TempFolder folder;
 
-    const fs::path renamed = WriteBytes(folder / "kyle.mpc", kSaved);
+    const fs::path renamed = WriteBytes(folder / "kyle.mpc", kSaved[0]);
 
     fs::create_directory(folder / "links");
-    const fs::path linked = WriteBytes(folder / "links/kyle.mpc", kSaved);
+    const fs::path linked = WriteBytes(folder / "links/kyle.mpc", kSaved[0]);
     fs::create_hard_link(linked, folder / "links/kyle-too.mpc");
 
     fs::create_directory(folder / "read-only");
-    const fs::path closed = WriteBytes(folder / "read-only/kyle.mpc", kSaved);
+    const fs::path closed = WriteBytes(folder / "read-only/kyle.mpc", kSaved[0]);
     fs::permissions(folder / "read-only", fs::perms::owner_read | fs::perms::owner_exec);
 
     benchmark::RegisterBenchmark(

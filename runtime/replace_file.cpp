@@ -20,10 +20,13 @@ fs::path WritableTarget(const fs::path& path)
 {
     // The read-only check, the permission bits and the error numbers are all
     // about the file that a write reaches; the link is never replaced.
+    // One look a hop: the last, at what is no link, is the file's own.
     fs::path target = path;
+    fs::file_status status;
+    std::error_code ec;
     for (int hop = 0;; ++hop) {
-        std::error_code ec;
-        if (!fs::is_symlink(target, ec))
+        status = fs::symlink_status(target, ec);
+        if (ec || !fs::is_symlink(status))
             break;
         if (hop == kMaxLinkHops)
             throw SystemError(ELOOP, path);
@@ -32,9 +35,6 @@ fs::path WritableTarget(const fs::path& path)
             throw SystemError(ec.value(), target);
         target = next.is_absolute() ? next : target.parent_path() / next;
     }
-
-    std::error_code ec;
-    const fs::file_status status = fs::status(target, ec);
     if (ec && ec != std::errc::no_such_file_or_directory)
         throw SystemError(ec.value(), target);
     // The system lets root replace a file of mode 0444, and Windows lets a
@@ -46,16 +46,15 @@ fs::path WritableTarget(const fs::path& path)
     return target;
 }
 
-std::string TempName(const std::string& name, std::mt19937& random)
+std::string TempName(const std::string& name, std::uint64_t random)
 {
     static constexpr std::string_view letters
         = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     constexpr std::size_t kRandomLetters = 6;
     std::string temp = name.substr(0, kMaxNameBytes - kTempInfix.size() - kRandomLetters);
     temp += kTempInfix;
-    std::uniform_int_distribution<std::size_t> pick(0, letters.size() - 1);
-    for (std::size_t i = 0; i < kRandomLetters; ++i)
-        temp += letters[pick(random)];
+    for (std::size_t i = 0; i < kRandomLetters; ++i, random /= letters.size())
+        temp += letters[random % letters.size()];
     return temp;
 }
 

@@ -3,8 +3,8 @@
 // replace and its tests.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <string_view>
 
@@ -21,8 +21,10 @@ std::filesystem::path WritableTarget(const std::filesystem::path& path);
 enum class TempFile { Unnamed, Named };
 
 // The new file's name beside one named name: the name, cut where the two
-// would not fit in a file name, ".strevane-save-" and six random letters.
-std::string TempName(const std::string& name, std::mt19937& random);
+// would not fit in a file name, ".strevane-save-" and six letters drawn
+// from random (36 of its bits), which the caller takes from the system's
+// random source for each name it tries.
+std::string TempName(const std::string& name, std::uint64_t random);
 
 inline constexpr std::string_view kTempInfix = ".strevane-save-";
 

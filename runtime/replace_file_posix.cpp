@@ -1,14 +1,15 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
-#include <random>
 #include <span>
 #include <utility>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -61,6 +62,17 @@ private:
 bool FolderRefuses(int err)
 {
     return err == EACCES || err == EPERM;
+}
+
+// Bits for a temporary name, from the system's random source; where it has
+// none to give, from the clock, as a name is only tried, never trusted.
+std::uint64_t RandomBits()
+{
+    std::uint64_t bits = 0;
+    if (::getrandom(&bits, sizeof bits, GRND_NONBLOCK) == sizeof bits)
+        return bits;
+    return static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count())
+        ^ (static_cast<std::uint64_t>(::getpid()) << 40);
 }
 
 int WriteAll(int fd, std::string_view data)
@@ -116,8 +128,10 @@ template <typename Get> ssize_t ReadAttribute(std::vector<char>& buffer, Get get
 {
     for (;;) {
         const ssize_t size = get(nullptr, 0);
-        if (size < 0)
+        if (size <= 0) {
+            buffer.clear();
             return size;
+        }
         buffer.resize(static_cast<std::size_t>(size));
         const ssize_t got = get(buffer.data(), buffer.size());
         if (got >= 0 || errno != ERANGE) {
@@ -211,17 +225,16 @@ struct Outcome {
     bool folderRefused = false;
 };
 
-// The new file, holding all of data with the old file's owner, attributes and
-// mode and flushed, under a name of its own in folder: made unnamed and named
-// only once whole, so that a save cut off leaves behind no part-written file,
-// or (where the file system has no unnamed files) named from the start.
-// On success tempName is that name; on failure nothing is left.
-Outcome MakeTemp(const Folder& folder, const fs::path& target, const struct stat* old,
+// The new file, holding all of data and flushed, under a name of its own in
+// folder: made unnamed and named only once whole, so that a save cut off
+// leaves behind no part-written file, or (where the file system has no
+// unnamed files) named from the start. It is made with mode and then given
+// the old file's owner, attributes and mode, where old is given. On success
+// tempName is that name; on failure nothing is left.
+Outcome MakeTemp(const Folder& folder, const fs::path& target, const struct stat* old, mode_t mode,
     std::string_view data, TempFile kind, std::string& tempName)
 {
-    const mode_t mode = old ? 0600 : 0666; // a new file takes the umask
     const std::string name = target.filename().string();
-    std::mt19937 random(std::random_device {}());
 
     if (kind == TempFile::Unnamed) {
         Fd fd(::openat(folder.fd.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
@@ -236,7 +249,7 @@ Outcome MakeTemp(const Folder& folder, const fs::path& target, const struct stat
                 return { errno };
             const std::string self = "/proc/self/fd/" + std::to_string(fd.get());
             for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-                tempName = ReplaceDetail::TempName(name, random);
+                tempName = ReplaceDetail::TempName(name, RandomBits());
                 if (::linkat(AT_FDCWD, self.c_str(), folder.fd.get(), tempName.c_str(),
                         AT_SYMLINK_FOLLOW)
                     == 0) {
@@ -257,7 +270,7 @@ Outcome MakeTemp(const Folder& folder, const fs::path& target, const struct stat
 
     Fd fd;
     for (int attempt = 0; attempt < kNameAttempts && !fd.valid(); ++attempt) {
-        tempName = ReplaceDetail::TempName(name, random);
+        tempName = ReplaceDetail::TempName(name, RandomBits());
         fd.reset(::openat(folder.fd.get(), tempName.c_str(),
             O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, mode));
         if (!fd.valid() && errno != EEXIST)
@@ -286,7 +299,8 @@ Outcome ReplaceFile(
     if (const int err = OpenFolder(target, folder))
         return { err };
     std::string tempName;
-    const Outcome made = MakeTemp(folder, target, old, data, kind, tempName);
+    // Owner-only until it is the old file's; a new file takes the umask.
+    const Outcome made = MakeTemp(folder, target, old, old ? 0600 : 0666, data, kind, tempName);
     if (made.err != 0)
         return made;
     if (::renameat(folder.fd.get(), tempName.c_str(), folder.fd.get(), target.filename().c_str())
@@ -329,12 +343,13 @@ public:
     // process may not read keeps the whole range.
     int compareWith(int fd, off_t oldSize)
     {
-        std::vector<char> block(kBlockBytes);
-        std::vector<char> wanted(kBlockBytes);
+        const std::size_t blockBytes = BlockFor(oldSize);
+        const auto block = std::make_unique_for_overwrite<char[]>(blockBytes);
+        const auto wanted = std::make_unique_for_overwrite<char[]>(blockBytes);
         off_t first = -1;
         off_t last = -1;
         for (off_t at = 0; at < oldSize;) {
-            const ssize_t got = ::pread(fd, block.data(), block.size(), at);
+            const ssize_t got = ::pread(fd, block.get(), blockBytes, at);
             if (got < 0 && errno == EINTR)
                 continue;
             if (got < 0)
@@ -342,8 +357,8 @@ public:
             if (got == 0)
                 break;
             const auto n = static_cast<std::size_t>(got);
-            fill(at, std::span(wanted.data(), n));
-            if (std::memcmp(block.data(), wanted.data(), n) != 0) {
+            fill(at, std::span(wanted.get(), n));
+            if (std::memcmp(block.get(), wanted.get(), n) != 0) {
                 std::size_t i = 0;
                 while (block[i] == wanted[i])
                     ++i;
@@ -396,7 +411,12 @@ public:
         return 0;
     }
 
-    static constexpr std::size_t kBlockBytes = 64 * 1024;
+    // A buffer for bytes at a time: the whole of a small file, at most a
+    // block of a large one.
+    static std::size_t BlockFor(off_t bytes)
+    {
+        return static_cast<std::size_t>(std::clamp<off_t>(bytes, 1, 64 * 1024));
+    }
 
 private:
     // The bytes at [at, at + out.size()).
@@ -426,8 +446,7 @@ int ApplyRewrite(int fd, const Rewrite& rewrite, off_t newSize, std::span<char> 
     // A file system that cannot cut a file (FAT refuses) keeps the line
     // feeds, which change nothing that is read. Once the new bytes are on
     // disk the cut needs no flush of its own: either size reads the same.
-    if (rewrite.size() > newSize)
-        (void)::ftruncate(fd, newSize);
+    if (rewrite.size() > newSize && ::ftruncate(fd, newSize) != 0) { }
     return 0;
 }
 
@@ -439,17 +458,19 @@ int ApplyRewrite(int fd, const Rewrite& rewrite, off_t newSize, std::span<char> 
 // change is made here.
 int ApplyWhole(int fd, const Rewrite& rewrite, off_t newSize)
 {
-    std::vector<char> buffer(Rewrite::kBlockBytes);
+    const std::size_t bufferBytes = Rewrite::BlockFor(rewrite.end() - rewrite.begin());
+    const auto buffer = std::make_unique_for_overwrite<char[]>(bufferBytes);
+    const std::span<char> room(buffer.get(), bufferBytes);
     if (rewrite.withinOnePage())
-        return ApplyRewrite(fd, rewrite, newSize, buffer);
+        return ApplyRewrite(fd, rewrite, newSize, room);
     const pid_t child = ::fork();
     if (child < 0)
-        return ApplyRewrite(fd, rewrite, newSize, buffer);
+        return ApplyRewrite(fd, rewrite, newSize, room);
     if (child == 0) {
         ::setsid();
         for (const int signal : { SIGTERM, SIGINT, SIGHUP, SIGPIPE })
             ::signal(signal, SIG_IGN);
-        ::_exit(ApplyRewrite(fd, rewrite, newSize, buffer));
+        ::_exit(ApplyRewrite(fd, rewrite, newSize, room));
     }
     int status = 0;
     while (::waitpid(child, &status, 0) < 0) {
@@ -470,8 +491,7 @@ int ApplyWhole(int fd, const Rewrite& rewrite, off_t newSize)
 // Against a power cut in a longer write, a whole copy of the new bytes is
 // flushed beside the file first, where the folder takes new files (folder
 // given), and removed once the file is on disk.
-int RewriteInPlace(
-    const Folder* folder, const fs::path& target, const struct stat& old, std::string_view data)
+int RewriteInPlace(const Folder* folder, const fs::path& target, std::string_view data)
 {
     // Read as well, to find what differs; a file this user may only write
     // is written whole.
@@ -487,6 +507,10 @@ int RewriteInPlace(
     Rewrite rewrite(data, st.st_size);
     if (const int err = rewrite.compareWith(fd.get(), st.st_size))
         return err;
+    // The file holds the new bytes already: nothing to guard or write, only
+    // to have them on disk.
+    if (rewrite.begin() == rewrite.end() && st.st_size == newSize)
+        return ::fsync(fd.get()) == 0 ? fd.close() : errno;
     if (rewrite.size() > st.st_size) {
         if (!WithinFileSizeLimit(rewrite.size()))
             return EFBIG;
@@ -499,7 +523,9 @@ int RewriteInPlace(
     // full for it, leaves it out.
     std::string copy;
     if (folder) {
-        const Outcome made = MakeTemp(*folder, target, &old, data, TempFile::Unnamed, copy);
+        // Owner-only: whatever the file's rights, no one else may read it.
+        const Outcome made
+            = MakeTemp(*folder, target, nullptr, 0600, data, TempFile::Unnamed, copy);
         if (made.folderRefused || made.err == ENOSPC || made.err == EDQUOT)
             copy.clear();
         else if (made.err != 0)
@@ -535,12 +561,12 @@ void WriteFile(const fs::path& target, std::string_view data, TempFile kind)
         Folder folder;
         err = OpenFolder(target, folder);
         if (err == 0)
-            err = RewriteInPlace(&folder, target, old, data);
+            err = RewriteInPlace(&folder, target, data);
     } else {
         const Outcome replaced = ReplaceFile(target, exists ? &old : nullptr, data, kind);
         err = replaced.err;
         if (replaced.folderRefused && exists)
-            err = RewriteInPlace(nullptr, target, old, data);
+            err = RewriteInPlace(nullptr, target, data);
     }
     if (err != 0)
         throw SystemError(err, target);

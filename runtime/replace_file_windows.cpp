@@ -1,5 +1,7 @@
+#define _CRT_RAND_S
+#include <cstdlib>
+
 #include <algorithm>
-#include <random>
 #include <string>
 #include <utility>
 
@@ -52,6 +54,16 @@ private:
     HANDLE m_handle;
 };
 
+// Bits for a temporary name, from the system's random source.
+std::uint64_t RandomBits()
+{
+    unsigned int low = 0;
+    unsigned int high = 0;
+    rand_s(&low);
+    rand_s(&high);
+    return (std::uint64_t { high } << 32) | low;
+}
+
 [[noreturn]] void Fail(DWORD code)
 {
     throw RuntimeError(ErrorNumberFromWindowsError(code));
@@ -68,10 +80,9 @@ private:
 Handle MakeTemp(const fs::path& target, PSECURITY_DESCRIPTOR security, fs::path& temp)
 {
     SECURITY_ATTRIBUTES attributes { sizeof attributes, security, FALSE };
-    std::mt19937 random(std::random_device {}());
     const std::string name = target.filename().string();
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        temp = target.parent_path() / ReplaceDetail::TempName(name, random);
+        temp = target.parent_path() / ReplaceDetail::TempName(name, RandomBits());
         Handle file(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, security ? &attributes : nullptr,
             CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (file.valid())

@@ -11,8 +11,8 @@
 #include "window/command_line.h"
 #include "window/display.h"
 #include "window/form1.h"
-#include "window/session_end.h"
 #include "window/platform_options.h"
+#include "window/session_end.h"
 #include "window/version.h"
 
 namespace {

@@ -13,9 +13,9 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTest>
 #include <QScreen>
 #include <QStyleOptionViewItem>
+#include <QTest>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
