@@ -72,13 +72,22 @@ template <typename... Handlers> struct Overloaded : Handlers... {
     using Handlers::operator()...;
 };
 
-// Every size the icon was drawn at, so that title bars, task bars and
-// switchers each pick a sharp one rather than scaling a single picture.
+// Title bars and task bars ask at most 64 pixels, even at 200 %; a larger
+// picture (a switcher's) comes from the icon theme, or on Windows from the
+// program's own icon, both of which hold every size up to 256. X11 takes
+// every size of a window's icon at start, and the two largest held the
+// window's start up by a tenth.
+constexpr int kLargestWindowIcon = 64;
+
+// Every size the icon was drawn at up to that, so that title bars and task
+// bars each pick a sharp one rather than scaling a single picture.
 QIcon WindowIcon()
 {
     QIcon icon;
-    for (const int size : { STREVANE_ICON_SIZES })
-        icon.addFile(QStringLiteral(":/strevane/strevane-%1.png").arg(size), QSize(size, size));
+    for (const int size : { STREVANE_ICON_SIZES }) {
+        if (size <= kLargestWindowIcon)
+            icon.addFile(QStringLiteral(":/strevane/strevane-%1.png").arg(size), QSize(size, size));
+    }
     return icon;
 }
 

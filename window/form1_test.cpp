@@ -186,11 +186,15 @@ TEST_F(Form1Test, CaptionGetsTheVersionAndTheBorderHasOnlyTheCloseBox)
     EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
     EXPECT_FALSE(form.windowIcon().isNull());
     EXPECT_TRUE(form.windowIcon().availableSizes().contains(QSize(32, 32)));
-    // Every size the icon theme gets, each one a picture that loads.
+    // Every size the icon theme gets up to the 64 pixels that title bars and
+    // task bars ask for, each one a picture that loads; nothing larger.
     for (const int size : { STREVANE_ICON_SIZES }) {
-        EXPECT_TRUE(form.windowIcon().availableSizes().contains(QSize(size, size))) << size;
-        EXPECT_EQ(form.windowIcon().pixmap(QSize(size, size), 1.0).size(), QSize(size, size))
+        EXPECT_EQ(form.windowIcon().availableSizes().contains(QSize(size, size)), size <= 64)
             << size;
+        if (size <= 64) {
+            EXPECT_EQ(form.windowIcon().pixmap(QSize(size, size), 1.0).size(), QSize(size, size))
+                << size;
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QProgressDialog>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 
 #include "runtime/line_reader.h"
@@ -111,14 +112,22 @@ bool OffThread::runWork(
     // The busy cursor with an arrow beside it: Cancel can be pressed.
     QApplication::setOverrideCursor(Qt::BusyCursor);
 
-    // Not modal: the input held covers the window, and a modal box would keep
-    // the window's close box from being heard.
-    QProgressDialog progress(label, QStringLiteral("Cancel"), 0, 0, m_window);
-    progress.setObjectName(QStringLiteral("Progress"));
-    progress.setWindowTitle(QString::fromLatin1(kApplicationTitle));
-    progress.setWindowModality(Qt::NonModal);
-    progress.setMinimumDuration(kProgressAfterMs);
-    QObject::connect(&progress, &QProgressDialog::canceled, [&stop] { stop = true; });
+    // Made only for a read that outlasts kProgressAfterMs, as most take a
+    // millisecond. Not modal: the input held covers the window, and a modal
+    // box would keep the window's close box from being heard.
+    std::unique_ptr<QProgressDialog> progress;
+    QTimer showProgress;
+    showProgress.setSingleShot(true);
+    QObject::connect(&showProgress, &QTimer::timeout, [&] {
+        progress
+            = std::make_unique<QProgressDialog>(label, QStringLiteral("Cancel"), 0, 0, m_window);
+        progress->setObjectName(QStringLiteral("Progress"));
+        progress->setWindowTitle(QString::fromLatin1(kApplicationTitle));
+        progress->setWindowModality(Qt::NonModal);
+        progress->setMinimumDuration(0);
+        QObject::connect(progress.get(), &QProgressDialog::canceled, [&stop] { stop = true; });
+        progress->show();
+    });
 
     QEventLoop loop;
     const std::unique_ptr<QThread> thread(QThread::create([&] {
@@ -133,8 +142,7 @@ bool OffThread::runWork(
     m_stop = &stop;
     m_thread = thread.get();
     thread->start();
-    // Starts the box's clock; it shows only if the read outlasts it.
-    progress.setValue(0);
+    showProgress.start(kProgressAfterMs);
     loop.exec();
     // The loop also ends when the program is asked to end; the read is then
     // stopped before it is waited for.
@@ -143,6 +151,7 @@ bool OffThread::runWork(
     thread->wait();
     m_stop = nullptr;
     m_thread = nullptr;
+    progress.reset();
     QApplication::restoreOverrideCursor();
 
     // Once the caller has dealt with the outcome.
