@@ -13,8 +13,22 @@ if(NOT IS_ABSOLUTE "${program}")
     set(program "${found}")
 endif()
 
+# A home and runtime folder of the run's own, beside the case: the program
+# touches nothing of the user's, and Qt makes no runtime folder of its own
+# in the system's temporary folder.
+set(scratch "${CASE}.home")
+file(REMOVE_RECURSE "${scratch}")
+file(MAKE_DIRECTORY "${scratch}/runtime")
+file(CHMOD "${scratch}/runtime" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+set(ENV{HOME} "${scratch}")
+set(ENV{XDG_CONFIG_HOME} "${scratch}/.config")
+set(ENV{XDG_DATA_HOME} "${scratch}/.local/share")
+set(ENV{XDG_CACHE_HOME} "${scratch}/.cache")
+set(ENV{XDG_STATE_HOME} "${scratch}/.local/state")
+set(ENV{XDG_RUNTIME_DIR} "${scratch}/runtime")
 execute_process(COMMAND "${program}" ${COMMAND}
     RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 50)
+file(REMOVE_RECURSE "${scratch}")
 list(JOIN COMMAND " " arguments)
 message("${program} ${arguments}\n-- exit: ${status}\n-- stdout:\n${out}\n-- stderr:\n${err}")
 

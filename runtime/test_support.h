@@ -182,5 +182,17 @@ private:
     ScopedEnv m_cache { "XDG_CACHE_HOME", m_home / ".cache" };
     ScopedEnv m_state { "XDG_STATE_HOME", m_home / ".local/state" };
     ScopedEnv m_wine { "WINEPREFIX", nullptr };
+    // Where none is set, Qt would make its own in the system's temporary
+    // folder and leave it there; one that is set (a compositor's) stays.
+    TempFolder m_runtimeFolder;
+    ScopedEnv m_runtime { "XDG_RUNTIME_DIR", RuntimeFolder(m_runtimeFolder) };
+
+    static std::filesystem::path RuntimeFolder(const TempFolder& scratch)
+    {
+        if (const char* set = std::getenv("XDG_RUNTIME_DIR"); set && *set)
+            return set;
+        std::filesystem::permissions(scratch.path(), std::filesystem::perms::owner_all);
+        return scratch.path();
+    }
 #endif
 };

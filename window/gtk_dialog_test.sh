@@ -10,10 +10,9 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/strevane-gtk-dialog.XXXXXX")
 . "$(dirname "$0")/x_display.sh"
 trap 'stop_display; rm -rf "$work"' EXIT
 own_home
-mkdir -m 700 "$work/runtime"
 # A session bus that is not there: unset, GLib would start one of its own
 # (dbus-launch) that outlives the test.
-export XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb QT_QPA_PLATFORMTHEME=gtk3 \
+export QT_QPA_PLATFORM=xcb QT_QPA_PLATFORMTHEME=gtk3 \
     GSETTINGS_BACKEND=memory GIO_USE_VFS=local DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus"
 unset WAYLAND_DISPLAY XDG_CURRENT_DESKTOP
 start_display

@@ -34,6 +34,11 @@ own_home() {
     export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" \
         XDG_DATA_HOME="$work/home/.local/share" XDG_CACHE_HOME="$work/home/.cache" \
         XDG_STATE_HOME="$work/home/.local/state"
+    # Where none is set, Qt would make its own in the system's temporary folder.
+    if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+        mkdir -p -m 700 "$work/runtime"
+        export XDG_RUNTIME_DIR="$work/runtime"
+    fi
 }
 
 # Starts Xvfb on a free display and points DISPLAY at it.
