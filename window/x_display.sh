@@ -36,7 +36,7 @@ own_home() {
         XDG_STATE_HOME="$work/home/.local/state"
     # Where none is set, Qt would make its own in the system's temporary folder.
     if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
-        mkdir -p -m 700 "$work/runtime"
+        mkdir -m 700 "$work/runtime"
         export XDG_RUNTIME_DIR="$work/runtime"
     fi
 }
