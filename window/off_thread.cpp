@@ -94,6 +94,16 @@ private:
     std::function<void()> m_onClose;
 };
 
+// The busy cursor with an arrow beside it, while it lives: Cancel can be
+// pressed.
+class BusyCursor {
+public:
+    BusyCursor() { QApplication::setOverrideCursor(Qt::BusyCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
 } // namespace
 
 OffThread::OffThread(QWidget* window, QKeySequence closeKey)
@@ -109,8 +119,7 @@ bool OffThread::runWork(
     std::exception_ptr failure;
     m_closeAsked = false;
     const InputHeld held(m_window, m_closeKey, [this] { askToClose(); });
-    // The busy cursor with an arrow beside it: Cancel can be pressed.
-    QApplication::setOverrideCursor(Qt::BusyCursor);
+    const BusyCursor busy;
 
     // Made only for a read that outlasts kProgressAfterMs, as most take a
     // millisecond. Not modal: the input held covers the window, and a modal
@@ -151,8 +160,6 @@ bool OffThread::runWork(
     thread->wait();
     m_stop = nullptr;
     m_thread = nullptr;
-    progress.reset();
-    QApplication::restoreOverrideCursor();
 
     // Once the caller has dealt with the outcome.
     if (m_closeAsked)
