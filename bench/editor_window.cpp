@@ -11,6 +11,7 @@
 #include "window/command_line.h"
 #include "window/display.h"
 #include "window/form1.h"
+#include "window/toolkit.h"
 #include "window/version.h"
 
 int main(int argc, char* argv[])

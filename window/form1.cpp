@@ -29,6 +29,7 @@
 #include "runtime/text.h"
 #include "window/icon_sizes.h"
 #include "window/messages.h"
+#include "window/qt_toolkit.h"
 #include "window/track_bar_style.h"
 #include "window/version.h"
 

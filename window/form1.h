@@ -22,6 +22,8 @@
 #include "desktop/game_folder.h"
 #include "runtime/error.h"
 #include "window/off_thread.h"
+#include "window/open_dialog.h"
+#include "window/text_field.h"
 #include "window/toolkit.h"
 
 class QLabel;

@@ -18,7 +18,7 @@
 
 #include "runtime/test_support.h"
 #include "runtime/text.h"
-#include "window/toolkit.h"
+#include "window/qt_toolkit.h"
 
 namespace {
 

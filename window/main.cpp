@@ -11,8 +11,9 @@
 #include "window/command_line.h"
 #include "window/display.h"
 #include "window/form1.h"
-#include "window/session_end.h"
 #include "window/platform_options.h"
+#include "window/session_end.h"
+#include "window/toolkit.h"
 #include "window/version.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "window/toolkit.h"
+#include "window/qt_toolkit.h"
 
 #include <functional>
 
@@ -13,9 +13,9 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTest>
 #include <QScreen>
 #include <QStyleOptionViewItem>
+#include <QTest>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -23,8 +23,11 @@
 #include "charfile/test_files.h"
 #include "runtime/test_support.h"
 #include "runtime/text.h"
+#include "window/open_dialog.h"
+#include "window/prompt_lines.h"
 #include "window/test_dialogs.h"
 #include "window/test_toolkit.h"
+#include "window/text_field.h"
 
 namespace {
 
