@@ -15,6 +15,7 @@
 #include <QWindow>
 
 #include <cmath>
+#include <functional>
 #include <new>
 #include <stdexcept>
 
@@ -323,10 +324,12 @@ QAction* MenuItem(Form1& form, const char* name)
     return form.findChild<QAction*>(Name(name));
 }
 
+// Through its key, F1; the real box below comes through the menu item.
 TEST_F(Form1Test, AboutShowsFiveLinesWithNoTitle)
 {
     Form1 form(toolkit, services());
-    MenuItem(form, "about")->trigger();
+    showActive(form);
+    QTest::keyClick(&form, Qt::Key_F1);
     ASSERT_EQ(toolkit.boxes.size(), 1u);
     EXPECT_EQ(toolkit.boxes[0].prompt, kAbout);
     EXPECT_EQ(toolkit.boxes[0].style, 0);
@@ -493,39 +496,31 @@ TEST_F(Form1Test, ButtonsHaveTheirKeys)
     EXPECT_EQ(form.command2()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
 }
 
-TEST_F(Form1Test, F1ShowsAboutAndCtrlQEndsTheProgram)
+// Each way to quit closes the window and ends the program; with no file
+// loaded nothing is asked, a slider moved or not.
+TEST_F(Form1Test, EachWayToQuitEndsTheProgram)
 {
-    Form1 form(toolkit, services());
-    showActive(form);
-    QTest::keyClick(&form, Qt::Key_F1);
-    ASSERT_EQ(toolkit.boxes.size(), 1u);
-    EXPECT_EQ(toolkit.boxes[0].prompt, kAbout);
-
+    const struct {
+        const char* what;
+        std::function<void(Form1&)> quit;
+    } ways[] = {
+        { "Ctrl+Q", [](Form1& form) { QTest::keyClick(&form, Qt::Key_Q, Qt::ControlModifier); } },
+        { "File > Exit", [](Form1& form) { MenuItem(form, "Exit")->trigger(); } },
+        { "the close box", [](Form1& form) { form.close(); } },
+    };
     QApplication::setQuitOnLastWindowClosed(true);
-    QTimer::singleShot(0, [&] { QTest::keyClick(&form, Qt::Key_Q, Qt::ControlModifier); });
-    QTimer::singleShot(5000, [] { QApplication::exit(1); });
-    EXPECT_EQ(QApplication::exec(), 0);
-    EXPECT_FALSE(form.isVisible());
-}
-
-TEST_F(Form1Test, ExitClosesTheWindowAndEndsTheProgram)
-{
-    Form1 form(toolkit, services());
-    showActive(form);
-    QApplication::setQuitOnLastWindowClosed(true);
-    QTimer::singleShot(0, MenuItem(form, "Exit"), &QAction::trigger);
-    QTimer::singleShot(5000, [] { QApplication::exit(1); });
-    EXPECT_EQ(QApplication::exec(), 0);
-    EXPECT_FALSE(form.isVisible());
-}
-
-TEST_F(Form1Test, CloseAsksNothing)
-{
-    Form1 form(toolkit, services());
-    showActive(form);
-    form.force(3)->setValue(2);
-    EXPECT_TRUE(form.close());
-    EXPECT_TRUE(toolkit.boxes.empty());
+    for (const auto& way : ways) {
+        Form1 form(toolkit, services());
+        showActive(form);
+        form.force(3)->setValue(2);
+        QTimer::singleShot(0, &form, [&] { way.quit(form); });
+        // Gone with the form, so that it cannot end a later event loop.
+        QTimer::singleShot(10000, &form, [] { QApplication::exit(1); });
+        EXPECT_EQ(QApplication::exec(), 0) << way.what;
+        EXPECT_FALSE(form.isVisible()) << way.what;
+        EXPECT_TRUE(toolkit.questions.empty()) << way.what;
+        EXPECT_TRUE(toolkit.boxes.empty()) << way.what;
+    }
 }
 
 // These also run at 200 % (window_test_200_percent).
