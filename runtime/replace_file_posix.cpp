@@ -80,8 +80,6 @@ int WriteAll(int fd, std::string_view data)
     return 0;
 }
 
-// The owner and group of the old file; a user who may not give a file away
-// keeps at least the group where it is one of theirs.
 // A file system that cannot do this at all (FAT has no owners or modes,
 // exFAT no extended attributes).
 bool Unsupported(int err)

@@ -6,7 +6,7 @@
 
 bool OpenDialog::ShowOpen()
 {
-    const std::optional<QString> chosen = m_toolkit->GetOpenFileName(ToPath(InitDir), DialogTitle);
+    const std::optional<QString> chosen = m_toolkit->getOpenFileName(ToPath(InitDir), DialogTitle);
     if (!chosen)
         return false;
     m_fileName = *chosen;

@@ -73,17 +73,17 @@ BoxIconStyle& QtToolkit::boxIconStyle()
     return *m_boxIconStyle;
 }
 
-void QtToolkit::MsgBox(const QString& prompt, int style, const QString& title)
+void QtToolkit::showMessage(const Message& message)
 {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
-    if (style == MsgStyle::Critical)
+    if (message.style == MsgStyle::Critical)
         icon = QMessageBox::Critical;
-    else if (style == MsgStyle::Warning)
+    else if (message.style == MsgStyle::Warning)
         icon = QMessageBox::Warning;
 
     QMessageBox box(QMessageBox::NoIcon,
-        title.isEmpty() ? QString::fromLatin1(kApplicationTitle) : title, PromptLines(prompt),
-        QMessageBox::NoButton, m_parent);
+        message.title.isEmpty() ? QString::fromLatin1(kApplicationTitle) : message.title,
+        PromptLines(message.prompt), QMessageBox::NoButton, m_parent);
     if (icon != QMessageBox::NoIcon) {
         box.setStyle(&boxIconStyle());
         box.setIcon(icon);
@@ -102,7 +102,7 @@ void QtToolkit::MsgBox(const QString& prompt, int style, const QString& title)
     box.exec();
 }
 
-SaveAnswer QtToolkit::AskToSave(const QString& prompt)
+SaveAnswer QtToolkit::askToSave(const QString& prompt)
 {
     // The platform's own buttons, for their words ("Close without Saving"
     // where that is the convention); the question is asked seldom.
@@ -125,7 +125,7 @@ SaveAnswer QtToolkit::AskToSave(const QString& prompt)
     }
 }
 
-std::optional<QString> QtToolkit::GetOpenFileName(
+std::optional<QString> QtToolkit::getOpenFileName(
     const std::filesystem::path& folder, const QString& title)
 {
     const FileType types[2] = {

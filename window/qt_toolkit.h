@@ -19,9 +19,9 @@ public:
     explicit QtToolkit(QWidget* parent = nullptr);
     ~QtToolkit() override;
 
-    void MsgBox(const QString& prompt, int style, const QString& title) override;
-    SaveAnswer AskToSave(const QString& prompt) override;
-    std::optional<QString> GetOpenFileName(
+    void showMessage(const Message& message) override;
+    SaveAnswer askToSave(const QString& prompt) override;
+    std::optional<QString> getOpenFileName(
         const std::filesystem::path& folder, const QString& title) override;
 
 private:

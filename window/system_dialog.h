@@ -37,6 +37,7 @@ SystemDialog::Answer SystemOpenFileName(QWidget* parent, const std::filesystem::
 
 // QFileDialog saves its history and last folder through QSettings as it goes
 // (~/.config/QtProject.conf); the program keeps no settings, so this points
-// the user's Qt settings at a place where no file can be made. Called before
-// a QFileDialog is made.
+// the user's Qt settings at a place where no file can be made. Windows keeps
+// them in the registry, where nothing can redirect them. Called before a
+// QFileDialog is made.
 void KeepQtSettingsAway();

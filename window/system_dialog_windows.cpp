@@ -83,6 +83,8 @@ SystemDialog::Answer SystemOpenFileName(QWidget* parent, const std::filesystem::
 
 void KeepQtSettingsAway()
 {
-    // Windows keeps Qt's settings in the registry, which no path redirects;
-    // the program's open dialog there is Windows' own and keeps none.
+    // Windows keeps Qt's settings in the registry, which no path redirects.
+    // The open dialog there is Windows' own, which keeps none of them; Qt's,
+    // shown only where Windows' cannot be (another platform named, no dialog
+    // to be made), keeps its state under HKEY_CURRENT_USER\Software\QtProject.
 }

@@ -25,6 +25,14 @@ inline constexpr int Critical = 16;
 inline constexpr int Warning = 48;
 } // namespace MsgStyle
 
+// What a message box shows: its prompt, in which a CR, or CR LF, starts a
+// new line; its style; and its title, kApplicationTitle when empty.
+struct Message {
+    QString prompt;
+    int style = MsgStyle::Plain;
+    QString title;
+};
+
 // What the user answers when asked whether to save changes first.
 enum class SaveAnswer { Save, Discard, Cancel };
 
@@ -32,23 +40,20 @@ class Toolkit {
 public:
     virtual ~Toolkit() = default;
 
-    // Shows prompt in a modal box with an OK button and the icon of style (0,
-    // 16 or 48; any other style shows no icon). An empty title shows
-    // kApplicationTitle. A CR, or CR LF, in the prompt starts a new line.
-    virtual void MsgBox(
-        const QString& prompt, int style = MsgStyle::Plain, const QString& title = {})
-        = 0;
+    // Shows the message in a modal box with an OK button and the icon of its
+    // style (0, 16 or 48; any other style shows no icon).
+    virtual void showMessage(const Message& message) = 0;
 
     // Asks in a modal box, with the platform's own buttons Save, Discard (its
     // words for it: "Discard", "Close without Saving") and Cancel, whether
-    // to save the changes first; prompt says what is asked, as MsgBox's
+    // to save the changes first; prompt says what is asked, as a message's
     // does. Closing the box is Cancel.
-    virtual SaveAnswer AskToSave(const QString& prompt) = 0;
+    virtual SaveAnswer askToSave(const QString& prompt) = 0;
 
     // Shows the modal open dialog, starting in folder, with title as its
     // caption (empty: the toolkit's own), offering character files first and
     // all files second. The chosen file's full path, or nothing on Cancel.
-    virtual std::optional<QString> GetOpenFileName(
+    virtual std::optional<QString> getOpenFileName(
         const std::filesystem::path& folder, const QString& title)
         = 0;
 };

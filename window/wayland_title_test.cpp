@@ -133,7 +133,7 @@ protected:
         });
         poll.start(100);
         QtToolkit toolkit;
-        toolkit.MsgBox(prompt, 0, title);
+        toolkit.showMessage({ prompt, MsgStyle::Plain, title });
         if (shot.isNull())
             return {};
         const QRect box = ChangedArea(shot, s_desktop, kPanelHeight);
