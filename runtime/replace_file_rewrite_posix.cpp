@@ -100,8 +100,9 @@ int ApplyRewrite(int fd, const Rewrite& rewrite, off_t newSize, std::span<char> 
     // A file system that cannot cut a file (FAT refuses) keeps the line
     // feeds, which change nothing that is read. Once the new bytes are on
     // disk the cut needs no flush of its own: either size reads the same.
-    if (rewrite.size() > newSize)
-        (void)::ftruncate(fd, newSize);
+    if (rewrite.size() > newSize) {
+        [[maybe_unused]] const int cut = ::ftruncate(fd, newSize);
+    }
     return 0;
 }
 
