@@ -12,20 +12,20 @@ using namespace RegularFileDetail;
 RegularFile::RegularFile(const std::filesystem::path& path)
 {
     // A failed look is left to the open to report.
-    if (kLookBeforeOpening) {
+    const auto refuseAnythingElse = [&path] {
         if (const std::optional<Look> look = LookAtName(path); look && !look->regular)
             throw NotRegularFileError();
-    }
+    };
+    if (kLookBeforeOpening)
+        refuseAnythingElse();
 
     errno = 0;
     m_fd = OpenForReading(path);
     if (m_fd < 0) {
         // A socket, or a device without a driver, cannot be opened at all.
         const int err = errno;
-        if (!kLookBeforeOpening) {
-            if (const std::optional<Look> look = LookAtName(path); look && !look->regular)
-                throw NotRegularFileError();
-        }
+        if (!kLookBeforeOpening)
+            refuseAnythingElse();
         throw SystemError(err, path);
     }
     // The path may name something else by now; the open file decides.
