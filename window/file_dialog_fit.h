@@ -7,6 +7,6 @@ class QFileDialog;
 
 // Each time dialog has read a folder, widens every column to what it shows,
 // and the dialog to its columns as far as the screen has room, staying
-// centred where it was. Does nothing to a dialog that is the desktop's, not
-// Qt's own.
+// centred where it was. Does nothing to a dialog without Qt's own view of
+// the files.
 void FitColumnsOnEachFolder(QFileDialog& dialog);

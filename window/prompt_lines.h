@@ -1,6 +1,6 @@
 // A prompt's line breaks as a box shows them: the program's prompts break
-// lines with CR or CR LF, as the game's files do, and Qt breaks them at LF
-// alone.
+// lines with CR or CR LF (a line of a character file brings its CR LF
+// along), and Qt breaks them at LF alone.
 #pragma once
 
 #include <QString>
