@@ -1,8 +1,11 @@
-// The editor's side of startup_bench: the program started as window/main.cpp
-// starts it, `editor_window [FILE]`, ending once it is up. Without a file
-// that is when its window is shown; with one, when the line-21 box of the
-// load is shown over it, which then must have taken the file's levels (status
-// 1 when it has not).
+// The editor's side of startup_bench, `editor_window [FILE]`: the steps of
+// window/main.cpp's start (the names, the command line, the display check,
+// the application, the window, the file), without what no start in the
+// bench reaches (the system's requests to end, the last catch) and the
+// platform options, which only Windows has; it ends once it is up. Without a
+// file that is when its window is shown; with one, when the line-21 box of
+// the load is shown over it, which then must have taken the file's levels
+// (status 1 when it has not).
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -11,6 +14,7 @@
 #include "window/command_line.h"
 #include "window/display.h"
 #include "window/form1.h"
+#include "window/toolkit.h"
 #include "window/version.h"
 
 int main(int argc, char* argv[])

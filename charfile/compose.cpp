@@ -2,7 +2,7 @@
 
 namespace CharFile {
 
-std::string GetTopPart(const Snapshot& file, std::string_view w)
+std::string GetTopPart(const Snapshot& file, std::string_view lineEnd)
 {
     std::string top;
     for (int line = 0; line < kHeadLineCount; ++line) {
@@ -12,15 +12,15 @@ std::string GetTopPart(const Snapshot& file, std::string_view w)
         const std::string text = file.fetched(line).value_or(std::string());
         if (text.size() >= drop)
             top.append(text, 0, text.size() - drop);
-        top += w;
+        top += lineEnd;
     }
-    top += w;
+    top += lineEnd;
     top += kForcePowersText;
-    top += w;
+    top += lineEnd;
     return top;
 }
 
-std::string GetFPLevs(const Levels& levels, std::string_view w)
+std::string GetFPLevs(const Levels& levels, std::string_view lineEnd)
 {
     std::string entries;
     for (std::size_t i = 0; i < kRowCount; ++i) {
@@ -29,14 +29,15 @@ std::string GetFPLevs(const Levels& levels, std::string_view w)
         entries += kEntryValue;
         entries += std::to_string(levels[i]);
         entries += kEntryDecimals;
-        entries += w;
+        entries += lineEnd;
     }
     return entries;
 }
 
-std::string ComposeText(const Snapshot& file, const Levels& levels, std::string_view w)
+std::string ComposeText(const Snapshot& file, const Levels& levels, std::string_view lineEnd)
 {
-    return GetTopPart(file, w) + GetFPLevs(levels, w) + std::string(kSpendableStarsText);
+    return GetTopPart(file, lineEnd) + GetFPLevs(levels, lineEnd)
+        + std::string(kSpendableStarsText);
 }
 
 } // namespace CharFile

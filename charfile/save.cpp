@@ -16,7 +16,7 @@ void SaveString(const std::filesystem::path& filename, std::string_view textToSa
     ReplaceFileContents(filename, data);
 }
 
-SaveOutcome Save(const std::filesystem::path& file, const Levels& levels, std::string_view w,
+SaveOutcome Save(const std::filesystem::path& file, const Levels& levels, std::string_view lineEnd,
     const std::atomic<bool>* stop)
 {
     try {
@@ -26,7 +26,7 @@ SaveOutcome Save(const std::filesystem::path& file, const Levels& levels, std::s
             return Refused { now.error(), now.longLine() };
         if (!now.passesVersionCheck())
             return Refused {};
-        Saved saved { ComposeText(now, levels, w) };
+        Saved saved { ComposeText(now, levels, lineEnd) };
         // The last moment a stop keeps the file as it was.
         if (stop && stop->load())
             throw ReadCancelled();

@@ -37,12 +37,13 @@ struct Failed {
 using SaveOutcome = std::variant<Saved, Refused, Failed>;
 
 // The whole save: reads file once; refuses as above, else composes the text
-// from that read and levels (w, the composing line end, after each line) and
-// writes it with SaveString. Setting *stop, from another thread, before the
-// write begins ends the save with ReadCancelled (runtime/line_reader.h) and
-// the file as it was; once the write has begun it runs to its end. Throws
-// nothing else: any failure, memory running out too, is an outcome.
-SaveOutcome Save(const std::filesystem::path& file, const Levels& levels, std::string_view w,
+// from that read and levels (lineEnd, the composing line end, after each
+// line) and writes it with SaveString. Setting *stop, from another thread,
+// before the write begins ends the save with ReadCancelled
+// (runtime/line_reader.h) and the file as it was; once the write has begun
+// it runs to its end. Throws nothing else: any failure, memory running out
+// too, is an outcome.
+SaveOutcome Save(const std::filesystem::path& file, const Levels& levels, std::string_view lineEnd,
     const std::atomic<bool>* stop = nullptr);
 
 // Writes textToSave followed by CR LF over filename with ReplaceFileContents.

@@ -24,17 +24,17 @@ QString PlayerDir(const Desktop::GameLocation& game)
 
 class GameFolderTest : public ::testing::Test {
 protected:
-    IsolatedHome home;
-    TempFolder root;
-    fs::path prefix = root.path() / "pfx";
+    IsolatedHome m_home;
+    TempFolder m_root;
+    fs::path m_prefix = m_root.path() / "pfx";
 };
 
 } // namespace
 
 TEST_F(GameFolderTest, MapsWindowsPathsThroughTheDriveLinks)
 {
-    MakePrefix(prefix);
-    const fs::path c = prefix / "drive_c";
+    MakePrefix(m_prefix);
+    const fs::path c = m_prefix / "drive_c";
     fs::create_directories(c / "Games" / "Jedi Knight" / "player");
     fs::create_directories(c / "Jeux" / "Académie" / "Player");
     fs::create_directories(c / "GAMES2" / "jedi knight");
@@ -63,7 +63,7 @@ TEST_F(GameFolderTest, MapsWindowsPathsThroughTheDriveLinks)
         { "Player", std::nullopt },
     };
     for (const auto& c : cases) {
-        const auto got = Wine::HostFolder(prefix, FromCodePage(c.windowsPath));
+        const auto got = Wine::HostFolder(m_prefix, FromCodePage(c.windowsPath));
         ASSERT_EQ(got.has_value(), c.expected.has_value()) << c.windowsPath;
         if (got) {
             EXPECT_EQ(*got, fs::canonical(*c.expected)) << c.windowsPath;
@@ -73,23 +73,23 @@ TEST_F(GameFolderTest, MapsWindowsPathsThroughTheDriveLinks)
 
 TEST_F(GameFolderTest, FindsTheRealPlayerFolderOfTheInstalledGame)
 {
-    MakePrefix(prefix, "main-win64"); // the whole system.reg that Wine wrote
-    const fs::path player = prefix / "drive_c" / "Games" / "Jedi Knight" / "Player";
+    MakePrefix(m_prefix, "main-win64"); // the whole system.reg that Wine wrote
+    const fs::path player = m_prefix / "drive_c" / "Games" / "Jedi Knight" / "Player";
     fs::create_directories(player);
-    ScopedEnv wine("WINEPREFIX", prefix);
+    ScopedEnv wine("WINEPREFIX", m_prefix);
 
     const Desktop::GameLocation game = Desktop::FindGame();
     EXPECT_EQ(game.installPath, "C:\\Games\\Jedi Knight");
-    EXPECT_EQ(game.origin.winePrefix, prefix);
+    EXPECT_EQ(game.origin.winePrefix, m_prefix);
     EXPECT_EQ(Desktop::DialogFolder(game, PlayerDir(game)), fs::canonical(player));
 }
 
 TEST_F(GameFolderTest, NonAsciiInstallPathBecomesUtf8Folder)
 {
-    MakePrefix(prefix, "nonascii-win64");
-    const fs::path player = prefix / "drive_c" / "Jeux" / "Académie" / "Player";
+    MakePrefix(m_prefix, "nonascii-win64");
+    const fs::path player = m_prefix / "drive_c" / "Jeux" / "Académie" / "Player";
     fs::create_directories(player);
-    ScopedEnv wine("WINEPREFIX", prefix);
+    ScopedEnv wine("WINEPREFIX", m_prefix);
     const Desktop::GameLocation game = Desktop::FindGame();
     EXPECT_EQ(Desktop::DialogFolder(game, PlayerDir(game)), fs::canonical(player));
 }
@@ -110,7 +110,7 @@ TEST_F(GameFolderTest, FindsAnInstallPathInAnyScript)
         { "japanese-win64", "C:\\\u30b2\u30fc\u30e0\\Jedi Knight" },
     };
     for (const auto& c : cases) {
-        const fs::path casePrefix = root.path() / c.registryCase;
+        const fs::path casePrefix = m_root.path() / c.registryCase;
         MakePrefix(casePrefix, c.registryCase);
         const QString installPath = QString::fromUtf8(c.installPath);
         // The folder as Wine makes it on disk: the path after "C:\", in UTF-8.
@@ -136,9 +136,9 @@ TEST_F(GameFolderTest, FindsAnInstallPathInAnyScript)
 TEST_F(GameFolderTest, UsesThePrefixWhereTheLookupFoundTheGame)
 {
     // ~/.wine has the folder but not the key; the Proton prefix has both.
-    MakePrefix(home.path() / ".wine", "absent-win64");
-    fs::create_directories(home.path() / ".wine/drive_c/Games/Jedi Knight/Player");
-    const fs::path proton = home.path() / ".steam/steam/steamapps/compatdata/32380/pfx";
+    MakePrefix(m_home.path() / ".wine", "absent-win64");
+    fs::create_directories(m_home.path() / ".wine/drive_c/Games/Jedi Knight/Player");
+    const fs::path proton = m_home.path() / ".steam/steam/steamapps/compatdata/32380/pfx";
     MakePrefix(proton, "only32-win64");
     const fs::path player = proton / "drive_c/Games/Jedi Knight/Player";
     fs::create_directories(player);
@@ -150,26 +150,26 @@ TEST_F(GameFolderTest, UsesThePrefixWhereTheLookupFoundTheGame)
 
 TEST_F(GameFolderTest, NoGameOrNoFolderStartsAtHome)
 {
-    MakePrefix(prefix, "absent-win64");
-    fs::create_directories(prefix / "drive_c/Games/Jedi Knight/Player");
-    ScopedEnv wine("WINEPREFIX", prefix);
+    MakePrefix(m_prefix, "absent-win64");
+    fs::create_directories(m_prefix / "drive_c/Games/Jedi Knight/Player");
+    ScopedEnv wine("WINEPREFIX", m_prefix);
     const Desktop::GameLocation none = Desktop::FindGame();
     EXPECT_EQ(none.installPath, "");
-    EXPECT_EQ(Desktop::DialogFolder(none, PlayerDir(none)), home.path());
+    EXPECT_EQ(Desktop::DialogFolder(none, PlayerDir(none)), m_home.path());
     // Without a prefix that answered, no Windows path is mapped.
-    EXPECT_EQ(
-        Desktop::DialogFolder(none, QStringLiteral("C:\\Games\\Jedi Knight\\Player")), home.path());
+    EXPECT_EQ(Desktop::DialogFolder(none, QStringLiteral("C:\\Games\\Jedi Knight\\Player")),
+        m_home.path());
 
-    const Desktop::GameLocation game { "C:\\Games\\Jedi Knight", { prefix } };
+    const Desktop::GameLocation game { "C:\\Games\\Jedi Knight", { m_prefix } };
     EXPECT_EQ(Desktop::DialogFolder(game, QStringLiteral("C:\\Games\\Jedi Knight\\Missing")),
-        home.path());
+        m_home.path());
     EXPECT_EQ(Desktop::DialogFolder(game, PlayerDir(game)),
-        fs::canonical(prefix / "drive_c/Games/Jedi Knight/Player"));
+        fs::canonical(m_prefix / "drive_c/Games/Jedi Knight/Player"));
 }
 
 TEST_F(GameFolderTest, AFolderOfThisHostIsTakenAsItIs)
 {
     const Desktop::GameLocation none;
-    EXPECT_EQ(Desktop::DialogFolder(none, FromPath(root.path())), root.path());
-    EXPECT_EQ(Desktop::DialogFolder(none, FromPath(root.path() / "missing")), home.path());
+    EXPECT_EQ(Desktop::DialogFolder(none, FromPath(m_root.path())), m_root.path());
+    EXPECT_EQ(Desktop::DialogFolder(none, FromPath(m_root.path() / "missing")), m_home.path());
 }

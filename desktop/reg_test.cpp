@@ -71,11 +71,11 @@ private:
     std::vector<Entry> m_entries;
 };
 
-const std::string Z("\0", 1);
+const std::string kNul("\0", 1);
 
 } // namespace
 
-TEST(RegLookup, FollowsTheEnumerationRule)
+TEST(RegLookup, KeepsTheLastInstallPathOfTheValuesItEnumerates)
 {
     const struct {
         const char* what;
@@ -83,23 +83,24 @@ TEST(RegLookup, FollowsTheEnumerationRule)
         std::string expected;
     } cases[] = {
         { "text less its zero",
-            { { 0, "CD Path", "D:\\Data" + Z }, { 0, "Install Path", "C:\\Games" + Z } },
+            { { 0, "CD Path", "D:\\Data" + kNul }, { 0, "Install Path", "C:\\Games" + kNul } },
             "C:\\Games" },
-        { "name compared with its case", { { 0, "install path", "C:\\Games" + Z } }, "" },
-        { "longer name is no match", { { 0, "Install Path2", "x" + Z } }, "" },
+        { "name compared with its case", { { 0, "install path", "C:\\Games" + kNul } }, "" },
+        { "longer name is no match", { { 0, "Install Path2", "x" + kNul } }, "" },
         { "a failing call ends the search",
-            { { 234, "", "" }, { 0, "Install Path", "C:\\Games" + Z } }, "" },
+            { { 234, "", "" }, { 0, "Install Path", "C:\\Games" + kNul } }, "" },
         { "a match before the failure stays",
-            { { 0, "Install Path", "C:\\A" + Z }, { 234, "", "" } }, "C:\\A" },
+            { { 0, "Install Path", "C:\\A" + kNul }, { 234, "", "" } }, "C:\\A" },
         { "the loop runs on: the last match wins",
-            { { 0, "Install Path", "A" + Z }, { 0, "Install Path", "B" + Z } }, "B" },
+            { { 0, "Install Path", "A" + kNul }, { 0, "Install Path", "B" + kNul } }, "B" },
         { "non-text data less its last byte",
             { { 0, "Install Path", std::string("\x01\x00\x00\x00", 4) } },
             std::string("\x01\x00\x00", 3) },
         { "code page 1252 comes back as it was",
-            { { 0, "Install Path", "C:\\Acad\xe9mie \x80\x81" + Z } }, "C:\\Acad\xe9mie \x80\x81" },
+            { { 0, "Install Path", "C:\\Acad\xe9mie \x80\x81" + kNul } },
+            "C:\\Acad\xe9mie \x80\x81" },
         { "data of size 0 is empty text", { { 0, "Install Path", "" } }, "" },
-        { "a full 255-byte value", { { 0, "Install Path", std::string(254, 'L') + Z } },
+        { "a full 255-byte value", { { 0, "Install Path", std::string(254, 'L') + kNul } },
             std::string(254, 'L') },
         { "no values", {}, "" },
     };
@@ -117,7 +118,7 @@ TEST(RegLookup, FollowsTheEnumerationRule)
 
 TEST(RegLookup, MissingKeyIsNeitherEnumeratedNorClosed)
 {
-    ScriptedStore store(Reg::FileNotFound, { { 0, "Install Path", "C:\\Games" + Z } });
+    ScriptedStore store(Reg::FileNotFound, { { 0, "Install Path", "C:\\Games" + kNul } });
     EXPECT_EQ(
         Reg::GetRegValue(store, Reg::RootKey::LocalMachine, "Software\\K", "Install Path"), "");
     EXPECT_EQ(store.enumCalls, 0);
@@ -127,7 +128,7 @@ TEST(RegLookup, MissingKeyIsNeitherEnumeratedNorClosed)
 TEST(RegLookup, EnumeratesUntilNoValueIsLeft)
 {
     ScriptedStore store(
-        Reg::Success, { { 0, "Install Path", "A" + Z }, { 0, "Version", "B" + Z } });
+        Reg::Success, { { 0, "Install Path", "A" + kNul }, { 0, "Version", "B" + kNul } });
     Reg::GetRegValue(store, Reg::RootKey::LocalMachine, "Software\\K", "Install Path");
     EXPECT_EQ(store.enumCalls, 3); // two values and the call that finds none
 }

@@ -37,9 +37,9 @@ protected:
         return path;
     }
 
-    IsolatedHome home;
+    IsolatedHome m_home;
     // A registry file that blocks or never ends fails the test, not the run.
-    Deadline deadline { 60 };
+    Deadline m_deadline { 60 };
 };
 
 // The game's key in a 32-bit prefix, followed by another section so that
@@ -135,14 +135,14 @@ TEST_F(SpecialRegistryTest, NextPrefixIsTriedAfterOneWithoutARegularRegistry)
     TempFolder named;
     MakeFifo(named / "system.reg");
     ScopedEnv prefix("WINEPREFIX", named.path());
-    MakePrefix(home.path() / ".wine", "main-win32");
+    MakePrefix(m_home.path() / ".wine", "main-win32");
     EXPECT_EQ(promptInstallPath(), kFound);
-    EXPECT_EQ(Desktop::FindGame().origin.winePrefix, home.path() / ".wine");
+    EXPECT_EQ(Desktop::FindGame().origin.winePrefix, m_home.path() / ".wine");
 }
 
 TEST_F(SpecialRegistryTest, SteamLibraryListThatIsAFifoLeavesTheSteamFolder)
 {
-    const fs::path steam = home.path() / ".steam/steam";
+    const fs::path steam = m_home.path() / ".steam/steam";
     MakePrefix(steam / "steamapps/compatdata/6020/pfx", "main-win32");
     MakeFifo(steam / "steamapps/libraryfolders.vdf");
     EXPECT_EQ(promptInstallPath(), kFound);
@@ -154,7 +154,7 @@ TEST_F(SpecialRegistryTest, SteamLibraryListThatIsAFifoLeavesTheSteamFolder)
 // names are looked in. Either way the lookup answers at once.
 TEST_F(SpecialRegistryTest, HugeSteamListsDoNotHoldTheLookupBack)
 {
-    const fs::path steam = home.path() / ".steam/steam";
+    const fs::path steam = m_home.path() / ".steam/steam";
     const fs::path list = steam / "steamapps/libraryfolders.vdf";
     fs::create_directories(list.parent_path());
     const auto entry
@@ -198,10 +198,10 @@ TEST_F(SpecialRegistryTest, HugeSteamListsDoNotHoldTheLookupBack)
 // entries are looked at, so start-up does not follow its size.
 TEST_F(SpecialRegistryTest, AHugeLibraryOfPrefixesIsLookedInOnlyInPart)
 {
-    const fs::path compatdata = home.path() / ".steam/steam/steamapps/compatdata";
+    const fs::path compatdata = m_home.path() / ".steam/steam/steamapps/compatdata";
     for (int i = 0; i < 3000; ++i)
         fs::create_directories(compatdata / std::to_string(i) / "pfx");
-    const std::vector<fs::path> prefixes = Wine::ProtonPrefixes(home.path());
+    const std::vector<fs::path> prefixes = Wine::ProtonPrefixes(m_home.path());
     EXPECT_EQ(prefixes.size(), 1024u);
     EXPECT_TRUE(std::is_sorted(prefixes.begin(), prefixes.end()));
 }

@@ -21,7 +21,7 @@ namespace {
 // An empty home, so that the machine's own ~/.wine and Steam stay out.
 class WinePrefixTest : public ::testing::Test {
 protected:
-    IsolatedHome home;
+    IsolatedHome m_home;
 };
 
 } // namespace
@@ -206,7 +206,7 @@ TEST_F(WinePrefixTest, UnreadableRegistryGivesEmptyText)
 
 TEST_F(WinePrefixTest, TriesWinePrefixThenHomeThenProton)
 {
-    const fs::path proton = home.path() / ".local/share/Steam/steamapps/compatdata/123/pfx";
+    const fs::path proton = m_home.path() / ".local/share/Steam/steamapps/compatdata/123/pfx";
     MakePrefix(proton, "only32-win64");
 
     EXPECT_EQ(InstallPath(), "C:\\Games\\Jedi Knight") << "Proton prefix alone";
@@ -216,9 +216,9 @@ TEST_F(WinePrefixTest, TriesWinePrefixThenHomeThenProton)
     EXPECT_EQ(InstallPath(), "C:\\Games\\Jedi Knight") << "WINEPREFIX without the key";
     EXPECT_EQ(Desktop::FindGame().origin.winePrefix, proton);
 
-    MakePrefix(home.path() / ".wine", "nonascii-win64");
+    MakePrefix(m_home.path() / ".wine", "nonascii-win64");
     EXPECT_EQ(InstallPath(), "C:\\Jeux\\Acad\xe9mie") << "~/.wine before Proton";
-    EXPECT_EQ(Desktop::FindGame().origin.winePrefix, home.path() / ".wine");
+    EXPECT_EQ(Desktop::FindGame().origin.winePrefix, m_home.path() / ".wine");
 
     ScopedEnv named("WINEPREFIX", TestData("main-win32"));
     EXPECT_EQ(InstallPath(), "C:\\Games\\Jedi Knight") << "WINEPREFIX first";
@@ -228,10 +228,10 @@ TEST_F(WinePrefixTest, TriesWinePrefixThenHomeThenProton)
 TEST_F(WinePrefixTest, FindsProtonPrefixesInOtherSteamLibraries)
 {
     TempFolder library;
-    fs::create_directories(home.path() / ".steam/steam/steamapps");
-    std::ofstream(home.path() / ".steam/steam/steamapps/libraryfolders.vdf")
+    fs::create_directories(m_home.path() / ".steam/steam/steamapps");
+    std::ofstream(m_home.path() / ".steam/steam/steamapps/libraryfolders.vdf")
         << "\"libraryfolders\"\n{\n\t\"0\"\n\t{\n\t\t\"path\"\t\t\""
-        << (home.path() / ".steam/steam").string() << "\"\n\t}\n\t\"1\"\n\t{\n\t\t\"path\"\t\t\""
+        << (m_home.path() / ".steam/steam").string() << "\"\n\t}\n\t\"1\"\n\t{\n\t\t\"path\"\t\t\""
         << library.path().string() << "\"\n\t}\n}\n";
     const fs::path pfx = library.path() / "steamapps/compatdata/6020/pfx";
     MakePrefix(pfx, "plain64-win64");

@@ -5,7 +5,7 @@
 
 std::string_view ErrorDescription(int number)
 {
-    static constexpr std::array<std::pair<int, std::string_view>, 15> table { {
+    static constexpr std::array<std::pair<int, std::string_view>, 15> kDescriptions { {
         { Err::InvalidCall, "Invalid procedure call or argument" },
         { Err::Overflow, "Overflow" },
         { Err::OutOfMemory, "Out of memory" },
@@ -22,7 +22,7 @@ std::string_view ErrorDescription(int number)
         { Err::PathNotFound, "Path not found" },
         { Err::InvalidPropertyValue, "Invalid property value" },
     } };
-    for (const auto& [n, text] : table) {
+    for (const auto& [n, text] : kDescriptions) {
         if (n == number)
             return text;
     }

@@ -13,11 +13,11 @@ std::int16_t CheckedInt16(std::int64_t v)
 
 std::int64_t ReadInteger(std::string_view text, std::int64_t min, std::int64_t max)
 {
-    constexpr std::string_view blanks = " \t";
-    const auto first = text.find_first_not_of(blanks);
+    constexpr std::string_view kBlanks = " \t";
+    const auto first = text.find_first_not_of(kBlanks);
     if (first == std::string_view::npos)
         throw RuntimeError(Err::TypeMismatch);
-    text = text.substr(first, text.find_last_not_of(blanks) - first + 1);
+    text = text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
 
     // from_chars reads a minus sign but no plus sign.
     if (text.front() == '+') {

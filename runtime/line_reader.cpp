@@ -17,7 +17,7 @@ std::atomic<std::chrono::microseconds::rep> blockDelayForTests = 0;
 
 } // namespace
 
-void LineReader::SetBlockDelayForTests(std::chrono::microseconds delay)
+void LineReader::setBlockDelayForTests(std::chrono::microseconds delay)
 {
     blockDelayForTests = delay.count();
 }

@@ -67,7 +67,7 @@ public:
     // A seam for tests of long reads: each block read from now on waits this
     // long first, so that a read of a small file outlasts what a test
     // watches, on any machine. The program never sets it.
-    static void SetBlockDelayForTests(std::chrono::microseconds delay);
+    static void setBlockDelayForTests(std::chrono::microseconds delay);
 
     // Opens file: the RuntimeErrors of RegularFile, or Overflow when its size
     // is over caps.fileBytes.

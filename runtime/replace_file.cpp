@@ -39,22 +39,22 @@ fs::path WritableTarget(const fs::path& path)
         throw SystemError(ec.value(), target);
     // The system lets root replace a file of mode 0444, and Windows lets a
     // program take a read-only file's name; neither is ever done here.
-    constexpr fs::perms anyWrite
+    constexpr fs::perms kAnyWrite
         = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
-    if (!ec && fs::exists(status) && (status.permissions() & anyWrite) == fs::perms::none)
+    if (!ec && fs::exists(status) && (status.permissions() & kAnyWrite) == fs::perms::none)
         throw RuntimeError(Err::PermissionDenied);
     return target;
 }
 
 std::string TempName(const std::string& name, std::uint64_t random)
 {
-    static constexpr std::string_view letters
+    static constexpr std::string_view kLetters
         = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     constexpr std::size_t kRandomLetters = 6;
     std::string temp = name.substr(0, kMaxNameBytes - kTempInfix.size() - kRandomLetters);
     temp += kTempInfix;
-    for (std::size_t i = 0; i < kRandomLetters; ++i, random /= letters.size())
-        temp += letters[random % letters.size()];
+    for (std::size_t i = 0; i < kRandomLetters; ++i, random /= kLetters.size())
+        temp += kLetters[random % kLetters.size()];
     return temp;
 }
 

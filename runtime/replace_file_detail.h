@@ -30,7 +30,7 @@ inline constexpr std::string_view kTempInfix = ".strevane-save-";
 
 } // namespace ReplaceDetail
 
-#ifndef _WIN32
+// ReplaceFileContents with the way of making the new file tried first: the
+// POSIX body's alone, for its tests.
 void ReplaceFileContents(
     const std::filesystem::path& path, std::string_view bytes, ReplaceDetail::TempFile first);
-#endif

@@ -1,27 +1,24 @@
-#include <algorithm>
-#include <array>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
-#include <cstring>
-#include <span>
 #include <utility>
-#include <vector>
 
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include "runtime/replace_file.h"
 #include "runtime/replace_file_detail.h"
+#include "runtime/replace_file_posix.h"
 #include "runtime/system_error.h"
 
 namespace fs = std::filesystem;
 using ReplaceDetail::TempFile;
+using ReplacePosix::ApplyWhole;
+using ReplacePosix::Rewrite;
+using ReplacePosix::TakeIdentity;
+using ReplacePosix::Unsupported;
 
 namespace {
 
@@ -56,14 +53,6 @@ private:
     int m_fd;
 };
 
-// What stops the new file from being made or put in place, though the old
-// file may still be written where it is: a folder this user cannot write to,
-// or a sticky one where the file is someone else's.
-bool FolderRefuses(int err)
-{
-    return err == EACCES || err == EPERM;
-}
-
 // Bits for a temporary name, from the system's random source; where it has
 // none to give, from the clock, as a name is only tried, never trusted.
 std::uint64_t RandomBits()
@@ -73,6 +62,14 @@ std::uint64_t RandomBits()
         return bits;
     return static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count())
         ^ (static_cast<std::uint64_t>(::getpid()) << 40);
+}
+
+// What stops the new file from being made or put in place, though the old
+// file may still be written where it is: a folder this user cannot write to,
+// or a sticky one where the file is someone else's.
+bool FolderRefuses(int err)
+{
+    return err == EACCES || err == EPERM;
 }
 
 int WriteAll(int fd, std::string_view data)
@@ -89,103 +86,6 @@ int WriteAll(int fd, std::string_view data)
             return ENOSPC;
         done += static_cast<std::size_t>(n);
     }
-    return 0;
-}
-
-// The owner and group of the old file; a user who may not give a file away
-// keeps at least the group where it is one of theirs.
-// A file system that cannot do this at all (FAT has no owners or modes,
-// exFAT no extended attributes).
-bool Unsupported(int err)
-{
-    return err == ENOSYS || err == ENOTSUP || err == EOPNOTSUPP;
-}
-
-// A failure to set an owner, group or mode that is allowed: this user may
-// not give the file away, or the file system keeps no such thing.
-bool Refusable(int err)
-{
-    return err == EPERM || err == EINVAL || Unsupported(err);
-}
-
-// The owner and group of the old file; a user who may not give a file away
-// keeps at least the group where it is one of theirs. A file system without
-// owners (FAT) gives every file the same one, so nothing changes there.
-int KeepOwner(int fd, const struct stat& old)
-{
-    if (::fchown(fd, old.st_uid, old.st_gid) == 0)
-        return 0;
-    if (!Refusable(errno))
-        return errno;
-    if (::fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0 || Refusable(errno))
-        return 0;
-    return errno;
-}
-
-// A list or value of extended attributes, read with get into a buffer that
-// grows until it fits. Negative with errno set when the read fails.
-template <typename Get> ssize_t ReadAttribute(std::vector<char>& buffer, Get get)
-{
-    for (;;) {
-        const ssize_t size = get(nullptr, 0);
-        if (size <= 0) {
-            buffer.clear();
-            return size;
-        }
-        buffer.resize(static_cast<std::size_t>(size));
-        const ssize_t got = get(buffer.data(), buffer.size());
-        if (got >= 0 || errno != ERANGE) {
-            if (got >= 0)
-                buffer.resize(static_cast<std::size_t>(got));
-            return got;
-        }
-    }
-}
-
-// Every extended attribute of the old file, its ACL (system.posix_acl_access)
-// among them. What this process may not read or set is left out, and a file
-// system without attributes has none to keep; any other failure (a full disk)
-// fails the save.
-int CopyAttributes(const fs::path& from, int to)
-{
-    std::vector<char> names;
-    if (ReadAttribute(
-            names, [&](char* b, std::size_t n) { return ::listxattr(from.c_str(), b, n); })
-        < 0)
-        return Unsupported(errno) || errno == EACCES ? 0 : errno;
-    std::vector<char> value;
-    for (std::size_t at = 0; at < names.size();) {
-        const char* name = names.data() + at;
-        at += std::char_traits<char>::length(name) + 1;
-        const ssize_t size = ReadAttribute(
-            value, [&](char* b, std::size_t n) { return ::getxattr(from.c_str(), name, b, n); });
-        if (size < 0) {
-            if (errno == ENODATA || errno == EACCES || errno == EPERM)
-                continue;
-            return errno;
-        }
-        if (::fsetxattr(to, name, value.data(), value.size(), 0) == 0)
-            continue;
-        if (Unsupported(errno))
-            return 0;
-        if (errno != EPERM && errno != EACCES)
-            return errno;
-    }
-    return 0;
-}
-
-// Makes fd what the old file was apart from its bytes. The owner comes first,
-// as a change of owner drops the set-user and set-group bits.
-int TakeIdentity(int fd, const fs::path& oldPath, const struct stat* old)
-{
-    if (!old)
-        return 0;
-    if (const int err = KeepOwner(fd, *old))
-        return err;
-    if (const int err = CopyAttributes(oldPath, fd))
-        return err;
-    if (::fchmod(fd, old->st_mode & 07777) != 0 && !Unsupported(errno))
-        return errno;
     return 0;
 }
 
@@ -319,168 +219,6 @@ bool WithinFileSizeLimit(off_t size)
     rlimit limit {};
     return ::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY
         || static_cast<rlim_t>(size) <= limit.rlim_cur;
-}
-
-// What an in-place rewrite makes the file hold before it is cut to its new
-// size: the new bytes, then a line feed for every old byte beyond them, which
-// readers take for empty lines. Only its bytes in [begin, end) differ from
-// the file's.
-class Rewrite {
-public:
-    Rewrite(std::string_view data, off_t oldSize)
-        : m_data(data)
-        , m_size(std::max(static_cast<off_t>(data.size()), oldSize))
-        , m_end(m_size)
-    {
-    }
-
-    off_t size() const { return m_size; }
-    off_t begin() const { return m_begin; }
-    off_t end() const { return m_end; }
-
-    // Narrows [begin, end) to the bytes that differ from what fd holds, read
-    // a block at a time so that memory does not follow the file. A file this
-    // process may not read keeps the whole range.
-    int compareWith(int fd, off_t oldSize)
-    {
-        const std::size_t blockBytes = BlockFor(oldSize);
-        const auto block = std::make_unique_for_overwrite<char[]>(blockBytes);
-        const auto wanted = std::make_unique_for_overwrite<char[]>(blockBytes);
-        off_t first = -1;
-        off_t last = -1;
-        for (off_t at = 0; at < oldSize;) {
-            const ssize_t got = ::pread(fd, block.get(), blockBytes, at);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got < 0)
-                return errno == EBADF ? 0 : errno;
-            if (got == 0)
-                break;
-            const auto n = static_cast<std::size_t>(got);
-            fill(at, std::span(wanted.get(), n));
-            if (std::memcmp(block.get(), wanted.get(), n) != 0) {
-                std::size_t i = 0;
-                while (block[i] == wanted[i])
-                    ++i;
-                std::size_t j = n - 1;
-                while (block[j] == wanted[j])
-                    --j;
-                if (first < 0)
-                    first = at + static_cast<off_t>(i);
-                last = at + static_cast<off_t>(j);
-            }
-            at += got;
-        }
-        // Bytes beyond the old end are all new.
-        if (m_size > oldSize) {
-            last = m_size - 1;
-            if (first < 0)
-                first = oldSize;
-        }
-        m_begin = first < 0 ? 0 : first;
-        m_end = first < 0 ? 0 : last + 1;
-        return 0;
-    }
-
-    // Whether [begin, end) lies in one page, which one write changes whole:
-    // Linux stops a write between pages when the process is killed.
-    bool withinOnePage() const
-    {
-        const off_t page = ::sysconf(_SC_PAGESIZE);
-        return m_begin == m_end || m_begin / page == (m_end - 1) / page;
-    }
-
-    // Writes [begin, end) into fd, a block at a time from buffer; no call
-    // here allocates, so that a forked child may make it. errno of a failed
-    // write, or 0.
-    int writeTo(int fd, std::span<char> buffer) const
-    {
-        for (off_t at = m_begin; at < m_end;) {
-            const auto n = static_cast<std::size_t>(
-                std::min<off_t>(m_end - at, static_cast<off_t>(buffer.size())));
-            fill(at, buffer.first(n));
-            const ssize_t done = ::pwrite(fd, buffer.data(), n, at);
-            if (done < 0 && errno == EINTR)
-                continue;
-            if (done < 0)
-                return errno;
-            if (done == 0)
-                return ENOSPC;
-            at += done;
-        }
-        return 0;
-    }
-
-    // A buffer for bytes at a time: the whole of a small file, at most a
-    // block of a large one.
-    static std::size_t BlockFor(off_t bytes)
-    {
-        return static_cast<std::size_t>(std::clamp<off_t>(bytes, 1, 64 * 1024));
-    }
-
-private:
-    // The bytes at [at, at + out.size()).
-    void fill(off_t at, std::span<char> out) const
-    {
-        const auto dataSize = static_cast<off_t>(m_data.size());
-        std::size_t i = 0;
-        for (; i < out.size() && at + static_cast<off_t>(i) < dataSize; ++i)
-            out[i] = m_data[static_cast<std::size_t>(at) + i];
-        std::fill(out.begin() + static_cast<std::ptrdiff_t>(i), out.end(), '\n');
-    }
-
-    std::string_view m_data;
-    off_t m_size;
-    off_t m_begin = 0;
-    off_t m_end;
-};
-
-// The rewrite's changing steps: the bytes that differ, a flush, and the cut
-// to the new size. 0 or the errno of the failed step.
-int ApplyRewrite(int fd, const Rewrite& rewrite, off_t newSize, std::span<char> buffer)
-{
-    if (const int err = rewrite.writeTo(fd, buffer))
-        return err;
-    if (::fsync(fd) != 0)
-        return errno;
-    // A file system that cannot cut a file (FAT refuses) keeps the line
-    // feeds, which change nothing that is read. Once the new bytes are on
-    // disk the cut needs no flush of its own: either size reads the same.
-    if (rewrite.size() > newSize) {
-        [[maybe_unused]] const int cut = ::ftruncate(fd, newSize);
-    }
-    return 0;
-}
-
-// ApplyRewrite where a kill cannot stop it part-way. A change within one
-// page is one write, which a kill leaves undone or done. A longer one is
-// made by a child process of its own session, which goes on to the end when
-// this one is killed and ignores what would end the program's terminal or
-// process group; this one waits for it. Where no child can be made, the
-// change is made here.
-int ApplyWhole(int fd, const Rewrite& rewrite, off_t newSize)
-{
-    const std::size_t bufferBytes = Rewrite::BlockFor(rewrite.end() - rewrite.begin());
-    const auto buffer = std::make_unique_for_overwrite<char[]>(bufferBytes);
-    const std::span<char> room(buffer.get(), bufferBytes);
-    if (rewrite.withinOnePage())
-        return ApplyRewrite(fd, rewrite, newSize, room);
-    const pid_t child = ::fork();
-    if (child < 0)
-        return ApplyRewrite(fd, rewrite, newSize, room);
-    if (child == 0) {
-        ::setsid();
-        for (const int signal : { SIGTERM, SIGINT, SIGHUP, SIGPIPE })
-            ::signal(signal, SIG_IGN);
-        ::_exit(ApplyRewrite(fd, rewrite, newSize, room));
-    }
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR)
-            return errno;
-    }
-    // A child ended by a signal may have left the change part-made.
-    return WIFEXITED(status) ? WEXITSTATUS(status) : EIO;
 }
 
 // For a file whose identity is its inode (more than one hard link) or whose

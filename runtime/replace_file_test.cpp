@@ -92,11 +92,11 @@ TEST(ReplaceContents, KeepsHiddenAndSystemAttributes)
 {
     TempFolder folder;
     const auto file = WriteBytes(folder / "a.mpc", kOld);
-    constexpr DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
-    ASSERT_TRUE(SetFileAttributesW(file.c_str(), kept));
+    constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    ASSERT_TRUE(SetFileAttributesW(file.c_str(), kKept));
     ASSERT_NO_THROW(ReplaceFileContents(file, "x"));
     EXPECT_EQ(ReadBytes(file), "x");
-    EXPECT_EQ(GetFileAttributesW(file.c_str()) & kept, kept);
+    EXPECT_EQ(GetFileAttributesW(file.c_str()) & kKept, kKept);
     EXPECT_EQ(EntryCount(folder.path()), 1u);
 }
 

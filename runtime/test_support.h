@@ -115,9 +115,9 @@ public:
         if (const char* old = std::getenv(name))
             m_old = old;
         if (value)
-            Set(name, value);
+            set(name, value);
         else
-            Unset(name);
+            unset(name);
     }
     ScopedEnv(const char* name, const std::string& value)
         : ScopedEnv(name, value.c_str())
@@ -130,15 +130,15 @@ public:
     ~ScopedEnv()
     {
         if (m_old)
-            Set(m_name.c_str(), m_old->c_str());
+            set(m_name.c_str(), m_old->c_str());
         else
-            Unset(m_name.c_str());
+            unset(m_name.c_str());
     }
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;
 
 private:
-    static void Set(const char* name, const char* value)
+    static void set(const char* name, const char* value)
     {
 #ifdef _WIN32
         _putenv_s(name, value);
@@ -146,7 +146,7 @@ private:
         setenv(name, value, 1);
 #endif
     }
-    static void Unset(const char* name)
+    static void unset(const char* name)
     {
 #ifdef _WIN32
         _putenv_s(name, ""); // an empty value removes it

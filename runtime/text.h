@@ -20,16 +20,18 @@ QString FromCodePage(std::string_view bytes);
 std::string ToCodePage(const QString& text);
 
 // File names as the file system spells them (UTF-8 on Linux, UTF-16 on
-// Windows), not in the code page. A Linux name is bytes and need not be
+// Windows), not in the code page; their bodies are a platform's own
+// (text_posix.cpp, text_windows.cpp). A Linux name is bytes and need not be
 // UTF-8: each byte that is no part of valid UTF-8 becomes the lone surrogate
 // U+DC80..U+DCFF and goes back to the same byte, so that every name the
 // system gives comes back to the system as it was. (Qt's own file-name
-// codec makes such a byte U+FFFD, and the file is then not found.)
+// codec makes such a byte U+FFFD, and the file is then not found.) A
+// Windows name is UTF-16 already and loses nothing.
 std::filesystem::path ToPath(const QString& name);
 QString FromPath(const std::filesystem::path& path);
 
 // A name from FromPath as a person reads it: each byte that is not UTF-8
-// shows as U+FFFD.
+// shows as U+FFFD. A Windows name is shown as it is.
 QString ShownName(const QString& name);
 
 // The local file a file: URL names, as FromPath spells it: on Linux its

@@ -14,19 +14,18 @@
 #   waits while another program holds the lists' lock or dpkg's, and says
 #   so; and a package apt cannot find fails with apt's status and the end of
 #   its log.
-# As root the cases of a user run as a scratch user made for them (and
-# removed again); as another user, the case of group sudo is skipped.
+# As root the cases of a user run as user 65534, who may not install (a
+# member of group sudo with that group too); as another user, the case of
+# group sudo is skipped.
 # Usage: install_deps_test.sh INSTALL_DEPS
 set -eu
 install_deps=$1
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/strevane-install-deps.XXXXXX")
 chmod 755 "$work"
-user=
 holder=
 finish() {
     [ -z "$holder" ] || kill "$holder" 2>/dev/null || true
-    [ -z "$user" ] || userdel "$user" 2>/dev/null || true
     rm -rf "$work"
 }
 trap finish EXIT
@@ -88,10 +87,8 @@ printf '#!/bin/sh\necho "sudo: a password is required" >&2\nexit 1\n' >"$work/su
 chmod 755 "$work/tools/dpkg-query" "$work/tools/su" "$work/record/apt-get" "$work/sudo/sudo" \
     "$work/sudo-asks/sudo"
 
-if [ "$(id -u)" -eq 0 ]; then
-    user=strevane-test-$$
-    useradd --system --no-create-home --home-dir "$work" --shell /usr/sbin/nologin "$user"
-fi
+unprivileged=
+[ "$(id -u)" -ne 0 ] || unprivileged=65534
 
 # Runs the copy with packages $1 (one space between names) and PATH $2, as
 # $3 (user, root or sudo-member), its output in $work/out, its status in
@@ -100,10 +97,11 @@ run() {
     echo "$1" | tr ' ' '\n' >"$clone/scripts/packages.txt"
     rm -rf "$clone/build" "$work/calls/apt-get.log"
     as=
-    if [ -n "$user" ] && [ "$3" != root ]; then
-        usermod -G "$([ "$3" = sudo-member ] && echo sudo)" "$user"
-        chown -R "$user" "$clone"
-        as="runuser -u $user --"
+    if [ -n "$unprivileged" ] && [ "$3" != root ]; then
+        groups=--clear-groups
+        [ "$3" != sudo-member ] || groups=--groups=$(getent group sudo | cut -d: -f3)
+        chown -R "$unprivileged" "$clone"
+        as="setpriv --reuid=$unprivileged --regid=$unprivileged $groups --"
     fi
     status=0
     # shellcheck disable=SC2086 # $as is a command and its words
@@ -147,7 +145,7 @@ check_advice "$two" su
 case="all missing, no sudo"
 run "$all" "$work/record:$work/tools" user
 check_advice "$all" su
-if [ -n "$user" ]; then
+if [ -n "$unprivileged" ]; then
     case="all missing, a member of group sudo whose sudo asks"
     run "$all" "$work/sudo-asks:$work/record:$work/tools" sudo-member
     check_advice "$all" sudo

@@ -31,8 +31,7 @@ gone '^Strevane$' "the line-21 message did not close"
 xdotool windowfocus --sync "$main" key --delay 50 Tab Right ctrl+s
 
 # The file as the editor writes it: Force1 at 5, every other level as loaded.
-kyle_saved 5 2 1 0 3 0 0 1 0 0 2 0 1 0 0 >"$work/expected.mpc"
-until_same "$work/expected.mpc" "$work/$name" "$name was not saved as expected"
+until_same "$(kyle_saved 5)" "$work/$name" "$name was not saved as expected"
 [ "$(find "$work" -maxdepth 1 -type f -name 'kyle*')" = "$work/$name" ] ||
     fail "the save wrote another file: $(ls "$work")"
 echo "ok: $name on the command line opened and saved under its own name"

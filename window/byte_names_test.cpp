@@ -50,52 +50,52 @@ class ByteNameTest : public ::testing::Test {
 protected:
     ByteNameTest()
     {
-        form.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
+        m_form.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&m_form));
     }
 
     Levels sliders() const
     {
         Levels levels {};
         for (int row = 1; row <= 15; ++row)
-            levels[row - 1] = form.force(row)->value();
+            levels[row - 1] = m_form.force(row)->value();
         return levels;
     }
 
-    ScriptedToolkit toolkit;
-    Form1 form { toolkit,
+    ScriptedToolkit m_toolkit;
+    Form1 m_form { m_toolkit,
         DesktopServices {
             [] { return Desktop::GameLocation {}; }, [](const auto&, auto*, const auto&) {} } };
-    TempFolder folder;
+    TempFolder m_folder;
 };
 
 TEST_F(ByteNameTest, ADroppedFileOpensAndSavesUnderItsOwnName)
 {
-    const fs::path file = WriteBytes(folder / kByteName, Fixture("kyle-lf.mpc"));
-    DropOn(form, file);
-    ASSERT_EQ(toolkit.boxes.size(), 1u);
-    EXPECT_EQ(toolkit.boxes[0].prompt, QStringLiteral("bin: 34 value: 0.000000\r\n"));
+    const fs::path file = WriteBytes(m_folder / kByteName, Fixture("kyle-lf.mpc"));
+    DropOn(m_form, file);
+    ASSERT_EQ(m_toolkit.boxes.size(), 1u);
+    EXPECT_EQ(m_toolkit.boxes[0].prompt, QStringLiteral("bin: 34 value: 0.000000\r\n"));
     EXPECT_EQ(sliders(), kKyleLevels);
-    EXPECT_EQ(ToPath(form.currentFile()), file);
+    EXPECT_EQ(ToPath(m_form.currentFile()), file);
 
-    form.force(2)->setValue(4);
-    toolkit.boxes.clear();
-    QTest::mouseClick(form.command2(), Qt::LeftButton);
-    EXPECT_TRUE(toolkit.boxes.empty());
+    m_form.force(2)->setValue(4);
+    m_toolkit.boxes.clear();
+    QTest::mouseClick(m_form.command2(), Qt::LeftButton);
+    EXPECT_TRUE(m_toolkit.boxes.empty());
     Levels expected = kKyleLevels;
     expected[1] = 4;
     EXPECT_EQ(ReadBytes(file), SavedFile(kKyleHead, expected));
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_folder.path()), fs::directory_iterator()), 1);
 }
 
 // The invalid-file box names the file with U+FFFD for the byte it cannot show.
 TEST_F(ByteNameTest, TheInvalidFileBoxShowsTheNameAsBestItCan)
 {
-    DropOn(form, WriteBytes(folder / kByteName, ""));
-    ASSERT_EQ(toolkit.boxes.size(), 1u);
-    EXPECT_EQ(toolkit.boxes[0].prompt,
+    DropOn(m_form, WriteBytes(m_folder / kByteName, ""));
+    ASSERT_EQ(m_toolkit.boxes.size(), 1u);
+    EXPECT_EQ(m_toolkit.boxes[0].prompt,
         QStringLiteral(u"Invalid MPC File. Please open another.\rkyle\uFFFD.mpc is empty."));
-    EXPECT_EQ(form.currentFile(), QString());
+    EXPECT_EQ(m_form.currentFile(), QString());
 }
 
 } // namespace

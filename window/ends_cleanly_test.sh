@@ -54,7 +54,7 @@ start_display
 export QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY QT_QPA_PLATFORMTHEME WINEPREFIX
 # Force1 set to 0, the other rows as kyle.mpc holds them.
-kyle_saved 0 2 1 0 3 0 0 1 0 0 2 0 1 0 0 >"$work/expected"
+expected=$(kyle_saved 0)
 
 # A first line of 3 GiB with no line feed: refused, not read into memory.
 truncate -s 3G "$work/one-line.mpc"
@@ -85,7 +85,7 @@ keys "$box" Return
 gone "^Strevane$" "\"Strevane\" did not close"
 truncate -s 640M "$work/linked.mpc"
 keys "$form" Tab Home ctrl+s
-until_same "$work/expected" "$work/link.mpc" "the 640 MiB file was not saved in place"
+until_same "$expected" "$work/link.mpc" "the 640 MiB file was not saved in place"
 kill -0 "$editor" || fail "the program ended during the save"
 ends_on TERM 100
 rm -f "$work/one-line.mpc" "$work/huge.mpc" "$work/linked.mpc" "$work/link.mpc"
@@ -124,7 +124,7 @@ kill -s TERM "$(pgrep -P "$tracer")"
 status=0
 wait "$tracer" || status=$?
 [ "$status" -eq 0 ] || fail "SIGTERM during a save ended the program with status $status"
-cmp -s "$work/expected" "$work/kyle.mpc" || fail "SIGTERM during a save kept the save from finishing"
+cmp -s "$expected" "$work/kyle.mpc" || fail "SIGTERM during a save kept the save from finishing"
 
 # A file named relative to a current folder that has gone.
 mkdir "$work/gone"

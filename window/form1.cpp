@@ -29,6 +29,7 @@
 #include "runtime/text.h"
 #include "window/icon_sizes.h"
 #include "window/messages.h"
+#include "window/qt_toolkit.h"
 #include "window/track_bar_style.h"
 #include "window/version.h"
 
@@ -93,7 +94,7 @@ QIcon WindowIcon()
 
 } // namespace
 
-DesktopServices DesktopServices::Real()
+DesktopServices DesktopServices::real()
 {
     return {
         Desktop::FindGame,
@@ -105,7 +106,7 @@ Form1::Form1(QWidget* parent)
     : QMainWindow(parent)
     , m_ownToolkit(std::make_unique<QtToolkit>(this))
     , m_toolkit(m_ownToolkit.get())
-    , m_services(DesktopServices::Real())
+    , m_services(DesktopServices::real())
     , m_openMPC(*m_toolkit)
     , m_reads(this, kExitKey)
 {
@@ -331,7 +332,7 @@ template <typename Handler> void Form1::guarded(Handler handler) noexcept
         // program) gets a box all the same, and the window goes on.
         const int error = CurrentErrorNumber();
         try {
-            Show(*m_toolkit, Messages::Failure(error));
+            m_toolkit->showMessage(Messages::Failure(error));
         } catch (...) {
         }
     }
@@ -380,7 +381,7 @@ bool Form1::settleChanges(const QString& question)
     // Asked at the session's end, a question would hold the logout up.
     if (!isWindowModified() || m_sessionEnded)
         return true;
-    switch (m_toolkit->AskToSave(question)) {
+    switch (m_toolkit->askToSave(question)) {
     case SaveAnswer::Save:
         return saveLevels();
     case SaveAnswer::Discard:
@@ -401,7 +402,7 @@ bool Form1::LoadFP(const QString& file)
     if (read.cancelled || !read.outcome)
         return false;
     if (const auto* rejected = std::get_if<CharFile::Rejected>(&*read.outcome)) {
-        Show(*m_toolkit, Messages::InvalidFile(*rejected, fileTitle));
+        m_toolkit->showMessage(Messages::InvalidFile(*rejected, fileTitle));
         return true;
     }
     const auto& loaded = std::get<CharFile::Loaded>(*read.outcome);
@@ -411,7 +412,7 @@ bool Form1::LoadFP(const QString& file)
     m_currentFile = file;
     m_savedLevels = loaded.levels;
     markChanges();
-    Show(*m_toolkit, Messages::Line21(loaded.message));
+    m_toolkit->showMessage(Messages::Line21(loaded.message));
     return true;
 }
 
@@ -439,11 +440,11 @@ bool Form1::saveLevels()
                               return true;
                           },
                           [this](const CharFile::Refused& refused) {
-                              Show(*m_toolkit, Messages::SaveRefused(refused));
+                              m_toolkit->showMessage(Messages::SaveRefused(refused));
                               return false;
                           },
                           [this](const CharFile::Failed& failed) {
-                              Show(*m_toolkit, Messages::SaveError(failed.error));
+                              m_toolkit->showMessage(Messages::SaveError(failed.error));
                               return false;
                           },
                       },
@@ -460,13 +461,14 @@ CharFile::Levels Form1::sliderLevels() const
 
 void Form1::about_Click()
 {
-    guarded([this] { Show(*m_toolkit, Messages::About()); });
+    guarded([this] { m_toolkit->showMessage(Messages::About()); });
 }
 
 void Form1::Web_Click()
 {
     guarded([this] {
-        m_services.openWebPage(Desktop::WebPageAddress(), this,
-            [this](const RuntimeError& error) { Show(*m_toolkit, Messages::WebError(error)); });
+        m_services.openWebPage(Desktop::WebPageAddress(), this, [this](const RuntimeError& error) {
+            m_toolkit->showMessage(Messages::WebError(error));
+        });
     });
 }

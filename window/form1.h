@@ -22,6 +22,8 @@
 #include "desktop/game_folder.h"
 #include "runtime/error.h"
 #include "window/off_thread.h"
+#include "window/open_dialog.h"
+#include "window/text_field.h"
 #include "window/toolkit.h"
 
 class QLabel;
@@ -29,7 +31,7 @@ class QPushButton;
 class QSlider;
 
 // The desktop services the window calls, so that a test can stand in for the
-// registry or the web page opener. Real() gives those of desktop/.
+// registry or the web page opener. real() gives those of desktop/.
 struct DesktopServices {
     using Report = std::function<void(const RuntimeError&)>;
 
@@ -40,7 +42,7 @@ struct DesktopServices {
     std::function<void(const std::string& address, QObject* context, const Report& report)>
         openWebPage;
 
-    static DesktopServices Real();
+    static DesktopServices real();
 };
 
 class Form1 : public QMainWindow {
@@ -50,7 +52,7 @@ public:
     // The real window: QtToolkit and desktop/'s services.
     explicit Form1(QWidget* parent = nullptr);
     // A window whose dialogs go to toolkit, which must outlive it.
-    explicit Form1(Toolkit& toolkit, DesktopServices services = DesktopServices::Real(),
+    explicit Form1(Toolkit& toolkit, DesktopServices services = DesktopServices::real(),
         QWidget* parent = nullptr);
     ~Form1() override;
 

@@ -15,6 +15,7 @@
 #include <QWindow>
 
 #include <cmath>
+#include <functional>
 #include <new>
 #include <stdexcept>
 
@@ -116,7 +117,7 @@ QString ShownTitle(Form1& form)
 }
 
 // A window whose dialogs are scripted, with the registry and web opener
-// replaced: installPath is what the registry gives, opened what the opener
+// replaced: m_installPath is what the registry gives, m_opened what the opener
 // was asked to start.
 class Form1Test : public ::testing::Test {
 protected:
@@ -126,12 +127,12 @@ protected:
     DesktopServices services()
     {
         return { [this] {
-                    return Desktop::GameLocation { installPath, {} };
+                    return Desktop::GameLocation { m_installPath, {} };
                 },
             [this](const std::string& address, QObject*, const DesktopServices::Report& report) {
-                opened.push_back(address);
-                if (webFailure)
-                    report(RuntimeError(*webFailure));
+                m_opened.push_back(address);
+                if (m_webFailure)
+                    report(RuntimeError(*m_webFailure));
             } };
     }
 
@@ -141,15 +142,15 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     }
 
-    QString installPath;
-    std::vector<std::string> opened;
-    std::optional<int> webFailure;
-    ScriptedToolkit toolkit;
+    QString m_installPath;
+    std::vector<std::string> m_opened;
+    std::optional<int> m_webFailure;
+    ScriptedToolkit m_toolkit;
 };
 
 TEST_F(Form1Test, EveryControlSitsAtItsPlaceUnderItsName)
 {
-    Form1 form(toolkit, services());
+    Form1 form(m_toolkit, services());
     for (const ControlPlace& place : kPlaces) {
         auto* control = form.findChild<QWidget*>(Name(place.name));
         ASSERT_NE(control, nullptr) << place.name;
@@ -162,7 +163,7 @@ TEST_F(Form1Test, EveryControlSitsAtItsPlaceUnderItsName)
 
 TEST_F(Form1Test, ClientAreaIs326By408BelowTheMenuBarAndFixed)
 {
-    Form1 form(toolkit, services());
+    Form1 form(m_toolkit, services());
     showActive(form);
     QWidget* client = form.centralWidget();
     EXPECT_EQ(client->size(), QSize(326, 408));
@@ -176,7 +177,7 @@ TEST_F(Form1Test, ClientAreaIs326By408BelowTheMenuBarAndFixed)
 
 TEST_F(Form1Test, CaptionGetsTheVersionAndTheBorderHasOnlyTheCloseBox)
 {
-    Form1 form(toolkit, services());
+    Form1 form(m_toolkit, services());
     EXPECT_EQ(ShownTitle(form), QStringLiteral("Marbek's Strevane - 1.0"));
     const Qt::WindowFlags flags = form.windowFlags();
     EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
@@ -200,7 +201,7 @@ TEST_F(Form1Test, CaptionGetsTheVersionAndTheBorderHasOnlyTheCloseBox)
 
 TEST_F(Form1Test, OpensCentredOnTheScreen)
 {
-    Form1 form(toolkit, services());
+    Form1 form(m_toolkit, services());
     showActive(form);
     const QPoint screenCentre = form.screen()->availableGeometry().center();
     const QPoint centre = form.frameGeometry().center();
@@ -210,7 +211,7 @@ TEST_F(Form1Test, OpensCentredOnTheScreen)
 
 TEST_F(Form1Test, RowsShowTheirCaptionsAndSlidersStartAtZero)
 {
-    Form1 form(toolkit, services());
+    Form1 form(m_toolkit, services());
     for (int row = 1; row <= 15; ++row) {
         const RowText& text = kRows[row - 1];
         QLabel* label = form.label(row);
@@ -235,7 +236,7 @@ TEST_F(Form1Test, RowsShowTheirCaptionsAndSlidersStartAtZero)
 
 TEST_F(Form1Test, KeysMoveASliderInWholeStepsWithinItsRange)
 {
-    Form1 form(toolkit, services());
+    Form1 form(m_toolkit, services());
     showActive(form);
     QSlider* force2 = form.force(2);
     force2->setFocus();
@@ -254,7 +255,7 @@ TEST_F(Form1Test, KeysMoveASliderInWholeStepsWithinItsRange)
 
 TEST_F(Form1Test, ButtonsAndHiddenFieldsStartAsLaidOut)
 {
-    Form1 form(toolkit, services());
+    Form1 form(m_toolkit, services());
     showActive(form);
     EXPECT_EQ(form.command1()->text(), QStringLiteral("Open MPC File"));
     EXPECT_TRUE(form.command1()->isEnabled());
@@ -271,7 +272,7 @@ TEST_F(Form1Test, ButtonsAndHiddenFieldsStartAsLaidOut)
 
 TEST_F(Form1Test, TabRunsFromCommand1ThroughTheSlidersAndPassesOverADisabledSave)
 {
-    Form1 form(toolkit, services());
+    Form1 form(m_toolkit, services());
     showActive(form);
     ASSERT_EQ(QApplication::focusWidget(), form.command1());
 
@@ -299,7 +300,7 @@ TEST_F(Form1Test, TabRunsFromCommand1ThroughTheSlidersAndPassesOverADisabledSave
 // The items in order, with the standard keys beside their captions.
 TEST_F(Form1Test, MenuHoldsAboutWebsiteExitInOrder)
 {
-    Form1 form(toolkit, services());
+    Form1 form(m_toolkit, services());
     auto* file = form.findChild<QMenu*>(QStringLiteral("file"));
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(file->title(), QStringLiteral("&File"));
@@ -327,14 +328,16 @@ QAction* MenuItem(Form1& form, const char* name)
     return form.findChild<QAction*>(Name(name));
 }
 
+// Through its key, F1; the real box below comes through the menu item.
 TEST_F(Form1Test, AboutShowsFiveLinesWithNoTitle)
 {
-    Form1 form(toolkit, services());
-    MenuItem(form, "about")->trigger();
-    ASSERT_EQ(toolkit.boxes.size(), 1u);
-    EXPECT_EQ(toolkit.boxes[0].prompt, kAbout);
-    EXPECT_EQ(toolkit.boxes[0].style, 0);
-    EXPECT_EQ(toolkit.boxes[0].title, QString());
+    Form1 form(m_toolkit, services());
+    showActive(form);
+    QTest::keyClick(&form, Qt::Key_F1);
+    ASSERT_EQ(m_toolkit.boxes.size(), 1u);
+    EXPECT_EQ(m_toolkit.boxes[0].prompt, kAbout);
+    EXPECT_EQ(m_toolkit.boxes[0].style, 0);
+    EXPECT_EQ(m_toolkit.boxes[0].title, QString());
 }
 
 TEST_F(Form1Test, AboutInTheRealMessageBox)
@@ -379,8 +382,8 @@ TEST_F(Form1Test, DirIsTheInstallPathFollowedByPlayer)
         { "C:\\\u0418\u0433\u0440\u044b", "C:\\\u0418\u0433\u0440\u044b\\Player" },
     };
     for (const auto& c : cases) {
-        installPath = QString::fromUtf8(c.installPath);
-        Form1 form(toolkit, services());
+        m_installPath = QString::fromUtf8(c.installPath);
+        Form1 form(m_toolkit, services());
         EXPECT_EQ(form.Dir, QString::fromUtf8(c.dir)) << c.installPath;
         EXPECT_EQ(ShownTitle(form), QStringLiteral("Marbek's Strevane - 1.0")) << c.installPath;
     }
@@ -390,29 +393,30 @@ TEST_F(Form1Test, DirWithoutAGameFromTheRealRegistry)
 {
     TempFolder prefix;
     ScopedEnv wine("WINEPREFIX", prefix.path());
-    Form1 form(toolkit);
+    Form1 form(m_toolkit);
     EXPECT_EQ(form.Dir, QStringLiteral("\\Player"));
 }
 
 TEST_F(Form1Test, WebsiteCallsTheOpenerWithTheAddressAndNothingElse)
 {
-    Form1 form(toolkit, services());
+    Form1 form(m_toolkit, services());
     MenuItem(form, "Web")->trigger();
-    ASSERT_EQ(opened.size(), 1u);
-    EXPECT_EQ(opened[0], Desktop::WebPageAddress());
-    EXPECT_TRUE(toolkit.boxes.empty());
-    EXPECT_TRUE(toolkit.opens.empty());
+    ASSERT_EQ(m_opened.size(), 1u);
+    EXPECT_EQ(m_opened[0], Desktop::WebPageAddress());
+    EXPECT_TRUE(m_toolkit.boxes.empty());
+    EXPECT_TRUE(m_toolkit.opens.empty());
 }
 
 TEST_F(Form1Test, WebsiteShowsTheOpenersFailure)
 {
-    webFailure = Err::FileNotFound;
-    Form1 form(toolkit, services());
+    m_webFailure = Err::FileNotFound;
+    Form1 form(m_toolkit, services());
     MenuItem(form, "Web")->trigger();
-    ASSERT_EQ(toolkit.boxes.size(), 1u);
-    EXPECT_EQ(toolkit.boxes[0].prompt, Messages::WebError(RuntimeError(Err::FileNotFound)).prompt);
-    EXPECT_EQ(toolkit.boxes[0].style, 48);
-    EXPECT_EQ(toolkit.boxes[0].title, QStringLiteral("Error"));
+    ASSERT_EQ(m_toolkit.boxes.size(), 1u);
+    EXPECT_EQ(
+        m_toolkit.boxes[0].prompt, Messages::WebError(RuntimeError(Err::FileNotFound)).prompt);
+    EXPECT_EQ(m_toolkit.boxes[0].style, 48);
+    EXPECT_EQ(m_toolkit.boxes[0].title, QStringLiteral("Error"));
 }
 
 // A failure that no outcome words, thrown out of a handler's work or out of
@@ -424,18 +428,18 @@ TEST_F(Form1Test, AFailureNothingWordsGetsABoxAndTheWindowGoesOn)
     failing.openWebPage = [](const std::string&, QObject*, const DesktopServices::Report&) {
         throw std::logic_error("a fault");
     };
-    Form1 form(toolkit, failing);
+    Form1 form(m_toolkit, failing);
     EXPECT_EQ(form.Dir, QStringLiteral("\\Player"));
     MenuItem(form, "Web")->trigger();
-    ASSERT_EQ(toolkit.boxes.size(), 2u);
-    EXPECT_EQ(toolkit.boxes[0].prompt, QStringLiteral("Out of memory"));
-    EXPECT_EQ(toolkit.boxes[1].prompt, QStringLiteral("Internal error"));
-    for (const auto& box : toolkit.boxes) {
+    ASSERT_EQ(m_toolkit.boxes.size(), 2u);
+    EXPECT_EQ(m_toolkit.boxes[0].prompt, QStringLiteral("Out of memory"));
+    EXPECT_EQ(m_toolkit.boxes[1].prompt, QStringLiteral("Internal error"));
+    for (const auto& box : m_toolkit.boxes) {
         EXPECT_EQ(box.style, 16);
         EXPECT_EQ(box.title, QStringLiteral("Error"));
     }
     MenuItem(form, "about")->trigger();
-    EXPECT_EQ(toolkit.boxes.size(), 3u);
+    EXPECT_EQ(m_toolkit.boxes.size(), 3u);
 }
 
 // The real launcher, with no opener for the address, reports error 53 and
@@ -454,15 +458,15 @@ TEST_F(Form1Test, WebsiteWithTheRealLauncherAndNoOpenerShowsError53)
     ScopedEnv path("PATH", emptyPath.path());
     const QString tried = QStringLiteral("xdg-open");
 #endif
-    Form1 form(toolkit);
+    Form1 form(m_toolkit);
     MenuItem(form, "Web")->trigger();
-    ASSERT_TRUE(WaitFor([&] { return !toolkit.boxes.empty(); }));
-    ASSERT_EQ(toolkit.boxes.size(), 1u);
-    EXPECT_EQ(toolkit.boxes[0].prompt,
+    ASSERT_TRUE(WaitFor([&] { return !m_toolkit.boxes.empty(); }));
+    ASSERT_EQ(m_toolkit.boxes.size(), 1u);
+    EXPECT_EQ(m_toolkit.boxes[0].prompt,
         QStringLiteral("File not found\rNo web browser or opener was found (tried %1).")
             .arg(tried));
-    EXPECT_EQ(toolkit.boxes[0].style, 48);
-    EXPECT_EQ(toolkit.boxes[0].title, QStringLiteral("Error"));
+    EXPECT_EQ(m_toolkit.boxes[0].style, 48);
+    EXPECT_EQ(m_toolkit.boxes[0].title, QStringLiteral("Error"));
 }
 
 #ifndef _WIN32
@@ -474,62 +478,54 @@ TEST_F(Form1Test, WebsiteOpenerThatFailsLaterShowsTheBox)
     const auto opener = WriteBytes(bin / "xdg-open", "#!/bin/sh\nsleep 0.3\nexit 3\n");
     std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
     ScopedEnv path("PATH", bin.path().string() + ":/usr/bin:/bin");
-    Form1 form(toolkit);
+    Form1 form(m_toolkit);
     MenuItem(form, "Web")->trigger();
-    EXPECT_TRUE(toolkit.boxes.empty());
+    EXPECT_TRUE(m_toolkit.boxes.empty());
     MenuItem(form, "about")->trigger();
-    ASSERT_TRUE(WaitFor([&] { return toolkit.boxes.size() == 2; }));
-    EXPECT_EQ(toolkit.boxes[0].prompt, Messages::About().prompt);
-    EXPECT_EQ(toolkit.boxes[1].prompt,
+    ASSERT_TRUE(WaitFor([&] { return m_toolkit.boxes.size() == 2; }));
+    EXPECT_EQ(m_toolkit.boxes[0].prompt, Messages::About().prompt);
+    EXPECT_EQ(m_toolkit.boxes[1].prompt,
         QStringLiteral("File not found\rNo web browser or opener was found (tried xdg-open)."));
-    EXPECT_EQ(toolkit.boxes[1].style, 48);
-    EXPECT_EQ(toolkit.boxes[1].title, QStringLiteral("Error"));
+    EXPECT_EQ(m_toolkit.boxes[1].style, 48);
+    EXPECT_EQ(m_toolkit.boxes[1].title, QStringLiteral("Error"));
 }
 #endif
 
 // The buttons' keys, which leave their captions as they are.
 TEST_F(Form1Test, ButtonsHaveTheirKeys)
 {
-    Form1 form(toolkit, services());
+    Form1 form(m_toolkit, services());
     EXPECT_EQ(form.command1()->text(), QStringLiteral("Open MPC File"));
     EXPECT_EQ(form.command1()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
     EXPECT_EQ(form.command2()->text(), QStringLiteral("Save"));
     EXPECT_EQ(form.command2()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
 }
 
-TEST_F(Form1Test, F1ShowsAboutAndCtrlQEndsTheProgram)
+// Each way to quit closes the window and ends the program; with no file
+// loaded nothing is asked, a slider moved or not.
+TEST_F(Form1Test, EachWayToQuitEndsTheProgram)
 {
-    Form1 form(toolkit, services());
-    showActive(form);
-    QTest::keyClick(&form, Qt::Key_F1);
-    ASSERT_EQ(toolkit.boxes.size(), 1u);
-    EXPECT_EQ(toolkit.boxes[0].prompt, kAbout);
-
+    const struct {
+        const char* what;
+        std::function<void(Form1&)> quit;
+    } ways[] = {
+        { "Ctrl+Q", [](Form1& form) { QTest::keyClick(&form, Qt::Key_Q, Qt::ControlModifier); } },
+        { "File > Exit", [](Form1& form) { MenuItem(form, "Exit")->trigger(); } },
+        { "the close box", [](Form1& form) { form.close(); } },
+    };
     QApplication::setQuitOnLastWindowClosed(true);
-    QTimer::singleShot(0, [&] { QTest::keyClick(&form, Qt::Key_Q, Qt::ControlModifier); });
-    QTimer::singleShot(5000, [] { QApplication::exit(1); });
-    EXPECT_EQ(QApplication::exec(), 0);
-    EXPECT_FALSE(form.isVisible());
-}
-
-TEST_F(Form1Test, ExitClosesTheWindowAndEndsTheProgram)
-{
-    Form1 form(toolkit, services());
-    showActive(form);
-    QApplication::setQuitOnLastWindowClosed(true);
-    QTimer::singleShot(0, MenuItem(form, "Exit"), &QAction::trigger);
-    QTimer::singleShot(5000, [] { QApplication::exit(1); });
-    EXPECT_EQ(QApplication::exec(), 0);
-    EXPECT_FALSE(form.isVisible());
-}
-
-TEST_F(Form1Test, CloseAsksNothing)
-{
-    Form1 form(toolkit, services());
-    showActive(form);
-    form.force(3)->setValue(2);
-    EXPECT_TRUE(form.close());
-    EXPECT_TRUE(toolkit.boxes.empty());
+    for (const auto& way : ways) {
+        Form1 form(m_toolkit, services());
+        showActive(form);
+        form.force(3)->setValue(2);
+        QTimer::singleShot(0, &form, [&] { way.quit(form); });
+        // Gone with the form, so that it cannot end a later event loop.
+        QTimer::singleShot(10000, &form, [] { QApplication::exit(1); });
+        EXPECT_EQ(QApplication::exec(), 0) << way.what;
+        EXPECT_FALSE(form.isVisible()) << way.what;
+        EXPECT_TRUE(m_toolkit.questions.empty()) << way.what;
+        EXPECT_TRUE(m_toolkit.boxes.empty()) << way.what;
+    }
 }
 
 // These also run at 200 % (window_test_200_percent).
@@ -545,7 +541,7 @@ protected:
 
 TEST_F(Form1Fit, LabelAndButtonCaptionsFitTheirPlaces)
 {
-    Form1 form(toolkit, services());
+    Form1 form(m_toolkit, services());
     showActive(form);
     ASSERT_DOUBLE_EQ(form.devicePixelRatioF(), expectedScale());
     for (QLabel* label : form.findChildren<QLabel*>()) {
@@ -570,7 +566,7 @@ TEST_F(Form1Fit, LabelAndButtonCaptionsFitTheirPlaces)
 
 TEST_F(Form1Fit, SlidersHaveRoomForTheirTicks)
 {
-    Form1 form(toolkit, services());
+    Form1 form(m_toolkit, services());
     showActive(form);
     for (int row = 1; row <= 15; ++row) {
         QSlider* slider = form.force(row);
@@ -597,7 +593,7 @@ int RightmostInk(const QImage& image)
 // label's right edge, where it would be cut off.
 TEST_F(Form1Fit, PictureShowsEveryCaptionWhole)
 {
-    Form1 form(toolkit, services());
+    Form1 form(m_toolkit, services());
     form.force(1)->setValue(8);
     form.force(3)->setValue(2);
     showActive(form);
@@ -635,7 +631,7 @@ double Contrast(QColor a, QColor b)
 
 TEST_F(Form1Test, SliderShowsItsLevelOnHoverAndWhileDragged)
 {
-    Form1 form(toolkit, services());
+    Form1 form(m_toolkit, services());
     showActive(form);
     QSlider* jump = form.force(2);
     EXPECT_EQ(jump->toolTip(), QStringLiteral("Force Jump: 0"));
@@ -662,7 +658,7 @@ TEST_F(Form1Test, TicksAndHandleAreReadableInADarkPalette)
     for (const auto role : { QPalette::WindowText, QPalette::Text, QPalette::ButtonText })
         dark.setColor(role, QColor(0xe6, 0xe6, 0xe6));
     dark.setColor(QPalette::Highlight, QColor(0x3d, 0xae, 0xe9));
-    Form1 form(toolkit, services());
+    Form1 form(m_toolkit, services());
     form.setPalette(dark);
     showActive(form);
     QSlider* slider = form.force(1);

@@ -18,7 +18,7 @@
 
 #include "runtime/test_support.h"
 #include "runtime/text.h"
-#include "window/toolkit.h"
+#include "window/qt_toolkit.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ struct GtkCalls {
     void (*respond)(void*, int);
 
     // Empty where GTK is not in the process: the theme did not load.
-    static std::optional<GtkCalls> Find()
+    static std::optional<GtkCalls> find()
     {
         void* gtk = ::dlopen("libgtk-3.so.0", RTLD_NOW | RTLD_NOLOAD);
         if (!gtk)
@@ -158,7 +158,7 @@ protected:
         if (!s_gtk) {
             QtToolkit toolkit;
             Answer cancel([] {
-                s_gtk = GtkCalls::Find();
+                s_gtk = GtkCalls::find();
                 if (!s_gtk)
                     return false;
                 if (void* dialog = s_gtk->shownFileDialog()) {
@@ -167,7 +167,7 @@ protected:
                 }
                 return false;
             });
-            toolkit.GetOpenFileName(m_dir.path(), QString());
+            toolkit.getOpenFileName(m_dir.path(), QString());
         }
         if (!s_gtk)
             GTEST_FAIL() << "no GTK dialog: is qt6-gtk-platformtheme installed?";
@@ -231,7 +231,7 @@ TEST_F(GtkOpenDialog, StartsInTheFolderListsCharacterFilesInAnyCaseAndReturnsThe
 
     QtToolkit toolkit;
     const std::optional<QString> chosen
-        = toolkit.GetOpenFileName(m_dir.path(), QStringLiteral("Open Jedi Knight MPC File"));
+        = toolkit.getOpenFileName(m_dir.path(), QStringLiteral("Open Jedi Knight MPC File"));
 
     ASSERT_TRUE(answer.done());
     EXPECT_EQ(title, "Open Jedi Knight MPC File");
@@ -253,7 +253,7 @@ TEST_F(GtkOpenDialog, CancelReturnsNothing)
         return dialog != nullptr;
     });
     QtToolkit toolkit;
-    EXPECT_EQ(toolkit.GetOpenFileName(m_dir.path(), QString()), std::nullopt);
+    EXPECT_EQ(toolkit.getOpenFileName(m_dir.path(), QString()), std::nullopt);
     EXPECT_TRUE(answer.done());
 }
 
@@ -274,7 +274,7 @@ TEST_F(GtkOpenDialog, LeavesOnlyTheRecentFilesListAndTheBookmarksFolder)
         return true;
     });
     QtToolkit toolkit;
-    EXPECT_EQ(toolkit.GetOpenFileName(m_dir.path(), QString()), path("jan.mpc"));
+    EXPECT_EQ(toolkit.getOpenFileName(m_dir.path(), QString()), path("jan.mpc"));
     ASSERT_TRUE(answer.done());
 
     const QString home = qEnvironmentVariable("HOME");

@@ -79,8 +79,8 @@ std::string ReadHead(const fs::path& file, std::size_t size)
 // Holds every block read back kBlockDelay while it lives.
 class SlowReads {
 public:
-    SlowReads() { LineReader::SetBlockDelayForTests(kBlockDelay); }
-    ~SlowReads() { LineReader::SetBlockDelayForTests(0us); }
+    SlowReads() { LineReader::setBlockDelayForTests(kBlockDelay); }
+    ~SlowReads() { LineReader::setBlockDelayForTests(0us); }
     SlowReads(const SlowReads&) = delete;
     SlowReads& operator=(const SlowReads&) = delete;
 };
@@ -204,9 +204,9 @@ protected:
     LongReadTest()
     {
         QApplication::setQuitOnLastWindowClosed(false);
-        form.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
-        WriteLongFile(longFile);
+        m_form.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&m_form));
+        WriteLongFile(m_longFile);
     }
     ~LongReadTest() override { QApplication::setQuitOnLastWindowClosed(true); }
 
@@ -214,37 +214,37 @@ protected:
     // sliders first, where it is asked, is answered Discard.
     void open(const fs::path& file)
     {
-        if (form.isWindowModified())
-            toolkit.answers.push_back(SaveAnswer::Discard);
-        toolkit.replies.push_back(FromPath(file));
-        QTest::mouseClick(form.command1(), Qt::LeftButton);
+        if (m_form.isWindowModified())
+            m_toolkit.answers.push_back(SaveAnswer::Discard);
+        m_toolkit.replies.push_back(FromPath(file));
+        QTest::mouseClick(m_form.command1(), Qt::LeftButton);
     }
 
     Levels sliders() const
     {
         Levels levels {};
         for (int row = 1; row <= 15; ++row)
-            levels[row - 1] = form.force(row)->value();
+            levels[row - 1] = m_form.force(row)->value();
         return levels;
     }
 
     // Loads kyle.mpc at full speed, moves every slider and clears the boxes.
     fs::path loadFirst()
     {
-        const fs::path first = WriteBytes(folder / "first.mpc", Fixture("kyle-crlf.mpc"));
+        const fs::path first = WriteBytes(m_folder / "first.mpc", Fixture("kyle-crlf.mpc"));
         open(first);
         for (int row = 1; row <= 15; ++row)
-            form.force(row)->setValue(kMoved[row - 1]);
-        toolkit.boxes.clear();
+            m_form.force(row)->setValue(kMoved[row - 1]);
+        m_toolkit.boxes.clear();
         return first;
     }
 
-    ScriptedToolkit toolkit;
-    Form1 form { toolkit,
+    ScriptedToolkit m_toolkit;
+    Form1 m_form { m_toolkit,
         DesktopServices {
             [] { return Desktop::GameLocation {}; }, [](const auto&, auto*, const auto&) {} } };
-    TempFolder folder;
-    fs::path longFile = folder / "long.mpc";
+    TempFolder m_folder;
+    fs::path m_longFile = m_folder / "long.mpc";
 };
 
 // What a user does to the window while a read runs, every 50 ms: a click on
@@ -280,18 +280,18 @@ private:
 // box shows if and only if the read outlasts half a second.
 TEST_F(LongReadTest, LoadAnswersWhileTheWindowRepaints)
 {
-    const fs::path other = WriteBytes(folder / "other.mpc", Fixture("kyle-lf.mpc"));
+    const fs::path other = WriteBytes(m_folder / "other.mpc", Fixture("kyle-lf.mpc"));
     for (const bool slow : { true, false }) {
         SCOPED_TRACE(slow ? "slowed" : "full speed");
         std::optional<SlowReads> slowed;
         if (slow)
             slowed.emplace();
-        toolkit.opens.clear();
-        toolkit.boxes.clear();
+        m_toolkit.opens.clear();
+        m_toolkit.boxes.clear();
 
-        ReadWatch watching(form);
-        Meddling meddling(form, other);
-        open(longFile);
+        ReadWatch watching(m_form);
+        Meddling meddling(m_form, other);
+        open(m_longFile);
         watching.finish();
         watching.report(slow ? "slowed load" : "load at full speed");
 
@@ -299,13 +299,13 @@ TEST_F(LongReadTest, LoadAnswersWhileTheWindowRepaints)
         if (watching.ended() > 200) {
             EXPECT_GE(meddling.tries, 1);
         }
-        EXPECT_EQ(toolkit.opens.size(), 1u);
+        EXPECT_EQ(m_toolkit.opens.size(), 1u);
         EXPECT_EQ(sliders(), kKyleLevels);
-        ASSERT_EQ(toolkit.boxes.size(), 1u);
-        EXPECT_EQ(toolkit.boxes[0].prompt, QStringLiteral("bin: 34 value: 0.000000\r\n"));
-        EXPECT_TRUE(form.command2()->isEnabled());
-        EXPECT_EQ(form.currentFile(), FromPath(longFile));
-        EXPECT_EQ(form.findChild<QProgressDialog*>(), nullptr);
+        ASSERT_EQ(m_toolkit.boxes.size(), 1u);
+        EXPECT_EQ(m_toolkit.boxes[0].prompt, QStringLiteral("bin: 34 value: 0.000000\r\n"));
+        EXPECT_TRUE(m_form.command2()->isEnabled());
+        EXPECT_EQ(m_form.currentFile(), FromPath(m_longFile));
+        EXPECT_EQ(m_form.findChild<QProgressDialog*>(), nullptr);
     }
 }
 
@@ -317,11 +317,11 @@ TEST_F(LongReadTest, CancelEndsTheLoadAndChangesNothing)
         SCOPED_TRACE(loadedFirst ? "after a load" : "first file");
         const fs::path first = loadedFirst ? loadFirst() : fs::path();
         const Levels before = sliders();
-        const QString dir = form.Dir;
+        const QString dir = m_form.Dir;
         const SlowReads slowed;
 
         ReadWatch* watch = nullptr;
-        ReadWatch watching(form, [&](QProgressDialog* progress) {
+        ReadWatch watching(m_form, [&](QProgressDialog* progress) {
             auto* cancel = progress->findChild<QPushButton*>();
             ASSERT_NE(cancel, nullptr);
             EXPECT_EQ(cancel->text(), QStringLiteral("Cancel"));
@@ -329,17 +329,17 @@ TEST_F(LongReadTest, CancelEndsTheLoadAndChangesNothing)
             QTest::mouseClick(cancel, Qt::LeftButton);
         });
         watch = &watching;
-        open(longFile);
+        open(m_longFile);
         watching.finish();
         watching.report("cancelled load");
 
         ASSERT_GE(watching.actedAt, 0) << "the progress box never showed";
         watching.expectTheWindowLived();
-        EXPECT_TRUE(toolkit.boxes.empty());
+        EXPECT_TRUE(m_toolkit.boxes.empty());
         EXPECT_EQ(sliders(), before);
-        EXPECT_EQ(form.command2()->isEnabled(), loadedFirst);
-        EXPECT_EQ(form.currentFile(), loadedFirst ? FromPath(first) : QString());
-        EXPECT_EQ(form.Dir, dir);
+        EXPECT_EQ(m_form.command2()->isEnabled(), loadedFirst);
+        EXPECT_EQ(m_form.currentFile(), loadedFirst ? FromPath(first) : QString());
+        EXPECT_EQ(m_form.Dir, dir);
     }
 }
 
@@ -348,43 +348,43 @@ TEST_F(LongReadTest, CancelEndsTheLoadAndChangesNothing)
 // going on meanwhile.
 TEST_F(LongReadTest, CancelledSaveLeavesTheFile)
 {
-    const fs::path file = WriteBytes(folder / "kyle.mpc", Fixture("kyle-crlf.mpc"));
+    const fs::path file = WriteBytes(m_folder / "kyle.mpc", Fixture("kyle-crlf.mpc"));
     open(file);
-    form.force(1)->setValue(2);
-    toolkit.boxes.clear();
+    m_form.force(1)->setValue(2);
+    m_toolkit.boxes.clear();
     // The file has grown long since it was loaded.
     WriteLongFile(file);
     const std::string head = Lines(CharacterLines(kKyleLevels), "\r\n");
-    const QString savefile = form.savefile()->text();
+    const QString savefile = m_form.savefile()->text();
     const SlowReads slowed;
 
     ReadWatch* watch = nullptr;
-    ReadWatch watching(form, [&](QProgressDialog* progress) {
+    ReadWatch watching(m_form, [&](QProgressDialog* progress) {
         watch->actedAt = watch->now();
         QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
     });
     watch = &watching;
-    QTest::mouseClick(form.command2(), Qt::LeftButton);
+    QTest::mouseClick(m_form.command2(), Qt::LeftButton);
     watching.finish();
     watching.report("cancelled save");
 
     ASSERT_GE(watching.actedAt, 0) << "the progress box never showed";
     watching.expectTheWindowLived();
-    EXPECT_TRUE(toolkit.boxes.empty());
+    EXPECT_TRUE(m_toolkit.boxes.empty());
     EXPECT_EQ(fs::file_size(file), kLongFileBytes);
     EXPECT_EQ(ReadHead(file, head.size() + 1), head + '\0');
-    EXPECT_EQ(form.savefile()->text(), savefile);
-    EXPECT_TRUE(form.command2()->isEnabled());
+    EXPECT_EQ(m_form.savefile()->text(), savefile);
+    EXPECT_TRUE(m_form.command2()->isEnabled());
 
-    ReadWatch saving(form);
-    QTest::mouseClick(form.command2(), Qt::LeftButton);
+    ReadWatch saving(m_form);
+    QTest::mouseClick(m_form.command2(), Qt::LeftButton);
     saving.finish();
     saving.report("save");
     saving.expectTheWindowLived();
     Levels expected = kKyleLevels;
     expected[0] = 2;
     EXPECT_EQ(ReadBytes(file), SavedFile(kKyleHead, expected));
-    EXPECT_TRUE(toolkit.boxes.empty());
+    EXPECT_TRUE(m_toolkit.boxes.empty());
 }
 
 // The close box and the Exit item's key, pressed in the window or in the
@@ -409,35 +409,35 @@ TEST_F(LongReadTest, CloseEndsTheReadThenTheWindow)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        form.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        m_form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_form));
         const fs::path first = loadFirst();
         const SlowReads slowed;
 
         ReadWatch* watch = nullptr;
         const auto act = [&](QProgressDialog* progress) {
             watch->actedAt = watch->now();
-            c.close(form, progress);
+            c.close(m_form, progress);
         };
-        ReadWatch watching(form, c.waitForTheBox ? std::function(act) : nullptr);
+        ReadWatch watching(m_form, c.waitForTheBox ? std::function(act) : nullptr);
         watch = &watching;
         if (!c.waitForTheBox)
             QTimer::singleShot(100, [&] { act(nullptr); });
-        open(longFile);
+        open(m_longFile);
         watching.finish();
         watching.report(c.what);
 
         ASSERT_GE(watching.actedAt, 0) << "nothing asked the window to close";
         watching.expectTheWindowLived();
         EXPECT_EQ(sliders(), kMoved);
-        EXPECT_EQ(form.currentFile(), FromPath(first));
-        EXPECT_TRUE(toolkit.boxes.empty());
-        EXPECT_TRUE(form.isVisible()) << "closed before the read had ended";
+        EXPECT_EQ(m_form.currentFile(), FromPath(first));
+        EXPECT_TRUE(m_toolkit.boxes.empty());
+        EXPECT_TRUE(m_form.isVisible()) << "closed before the read had ended";
         // Then the close as ever: the moves are not saved, so it asks first.
-        toolkit.questions.clear();
-        toolkit.answers.push_back(SaveAnswer::Discard);
-        EXPECT_TRUE(WaitFor([&] { return !form.isVisible(); }));
-        EXPECT_EQ(toolkit.questions.size(), 1u);
+        m_toolkit.questions.clear();
+        m_toolkit.answers.push_back(SaveAnswer::Discard);
+        EXPECT_TRUE(WaitFor([&] { return !m_form.isVisible(); }));
+        EXPECT_EQ(m_toolkit.questions.size(), 1u);
     }
 }
 
@@ -449,16 +449,16 @@ TEST_F(LongReadTest, TheProgramsEndStopsTheRead)
     for (const bool stoppedFirst : { true, false }) {
         SCOPED_TRACE(stoppedFirst ? "stopped, then the loop ended" : "the loop ended");
         const SlowReads slowed;
-        ReadWatch watching(form);
+        ReadWatch watching(m_form);
         qint64 returned = -1;
         QTimer::singleShot(0, [&] {
-            open(longFile);
+            open(m_longFile);
             returned = watching.now();
         });
         QTimer::singleShot(300, [&] {
             watching.actedAt = watching.now();
             if (stoppedFirst)
-                form.endSession();
+                m_form.endSession();
             QApplication::exit(0);
         });
         EXPECT_EQ(QApplication::exec(), 0);
@@ -466,8 +466,8 @@ TEST_F(LongReadTest, TheProgramsEndStopsTheRead)
         watching.report(stoppedFirst ? "stopped at the program's end" : "the program's end");
         ASSERT_GE(returned, 0);
         EXPECT_LT(returned - watching.actedAt, kCancelWithin);
-        EXPECT_EQ(form.currentFile(), QString());
-        EXPECT_TRUE(toolkit.boxes.empty());
+        EXPECT_EQ(m_form.currentFile(), QString());
+        EXPECT_TRUE(m_toolkit.boxes.empty());
     }
 }
 

@@ -13,6 +13,7 @@
 #include "window/form1.h"
 #include "window/platform_options.h"
 #include "window/session_end.h"
+#include "window/toolkit.h"
 #include "window/version.h"
 
 namespace {

@@ -132,8 +132,3 @@ QString Saving(const QString& fileName)
 }
 
 } // namespace Messages
-
-void Show(Toolkit& toolkit, const Message& message)
-{
-    toolkit.MsgBox(message.prompt, message.style, message.title);
-}

@@ -13,14 +13,7 @@
 #include "charfile/save.h"
 #include "desktop/web_page.h"
 #include "runtime/error.h"
-
-class Toolkit;
-
-struct Message {
-    QString prompt;
-    int style = 0; // an OK button alone
-    QString title; // empty: the application title
-};
+#include "window/toolkit.h"
 
 namespace Messages {
 
@@ -66,5 +59,3 @@ QString Reading(const QString& fileName);
 QString Saving(const QString& fileName);
 
 } // namespace Messages
-
-void Show(Toolkit& toolkit, const Message& message);

@@ -102,12 +102,4 @@ TEST(Messages, WebErrorNamesTheOpenerTriedWhenNothingOpensThePage)
     }
 }
 
-TEST(Messages, Line21IsTheFetchedTextInAPlainBox)
-{
-    const Message message = Messages::Line21("bin: 34 value: 0.000000\r\n");
-    EXPECT_EQ(message.prompt, QStringLiteral("bin: 34 value: 0.000000\r\n"));
-    EXPECT_EQ(message.style, 0);
-    EXPECT_EQ(message.title, QString());
-}
-
 } // namespace

@@ -38,7 +38,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         const auto* widget = qobject_cast<QWidget*>(watched);
-        if (!widget || !IsInput(event->type()))
+        if (!widget || !isInput(event->type()))
             return false;
         if (isCloseKey(event)) {
             // Accepted, a shortcut override keeps the key from any shortcut;
@@ -66,7 +66,7 @@ private:
         return QKeySequence(key->keyCombination()) == m_closeKey;
     }
 
-    static bool IsInput(QEvent::Type type)
+    static bool isInput(QEvent::Type type)
     {
         switch (type) {
         case QEvent::MouseButtonPress:

@@ -38,16 +38,16 @@ protected:
     OffThreadTest()
     {
         QApplication::setQuitOnLastWindowClosed(false);
-        auto* layout = new QVBoxLayout(&window);
-        layout->addWidget(button);
-        QObject::connect(button, &QPushButton::clicked, [this] { ++clicks; });
-        window.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        auto* layout = new QVBoxLayout(&m_window);
+        layout->addWidget(m_button);
+        QObject::connect(m_button, &QPushButton::clicked, [this] { ++m_clicks; });
+        m_window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&m_window));
     }
     ~OffThreadTest() override { QApplication::setQuitOnLastWindowClosed(true); }
 
     // Calls act with the progress box once it shows.
-    static void WhenTheBoxShows(QWidget& window, std::function<void(QProgressDialog*)> act)
+    static void whenTheBoxShows(QWidget& window, std::function<void(QProgressDialog*)> act)
     {
         auto* poll = new QTimer(&window);
         QObject::connect(poll, &QTimer::timeout, [poll, &window, act = std::move(act)] {
@@ -60,38 +60,38 @@ protected:
         poll->start(10);
     }
 
-    QWidget window;
-    QPushButton* button = new QPushButton(QStringLiteral("Open"));
-    int clicks = 0;
-    OffThread reads { &window, kCloseKey };
+    QWidget m_window;
+    QPushButton* m_button = new QPushButton(QStringLiteral("Open"));
+    int m_clicks = 0;
+    OffThread m_reads { &m_window, kCloseKey };
 };
 
 TEST_F(OffThreadTest, FinishedWorkGivesItsOutcome)
 {
     const auto result
-        = reads.run(QStringLiteral("Reading"), [](const std::atomic<bool>*) { return 7; });
+        = m_reads.run(QStringLiteral("Reading"), [](const std::atomic<bool>*) { return 7; });
     EXPECT_EQ(result.outcome, 7);
     EXPECT_FALSE(result.cancelled);
-    EXPECT_FALSE(reads.running());
+    EXPECT_FALSE(m_reads.running());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    EXPECT_EQ(window.findChild<QProgressDialog*>(), nullptr);
+    EXPECT_EQ(m_window.findChild<QProgressDialog*>(), nullptr);
 }
 
 // Cancel stops the work; what the user does to the window meanwhile is held
 // back, and the box's own button is not.
 TEST_F(OffThreadTest, CancelStopsTheWorkAndInputIsHeld)
 {
-    WhenTheBoxShows(window, [this](QProgressDialog* progress) {
-        QTest::mouseClick(button, Qt::LeftButton);
+    whenTheBoxShows(m_window, [this](QProgressDialog* progress) {
+        QTest::mouseClick(m_button, Qt::LeftButton);
         QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
     });
-    const auto result = reads.run(QStringLiteral("Reading"), UntilStopped);
+    const auto result = m_reads.run(QStringLiteral("Reading"), UntilStopped);
     EXPECT_EQ(result.outcome, std::nullopt);
     EXPECT_TRUE(result.cancelled);
-    EXPECT_EQ(clicks, 0);
+    EXPECT_EQ(m_clicks, 0);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    QTest::mouseClick(button, Qt::LeftButton);
-    EXPECT_EQ(clicks, 1);
+    QTest::mouseClick(m_button, Qt::LeftButton);
+    EXPECT_EQ(m_clicks, 1);
 }
 
 // The close box and the close key stop the work, and the window closes once
@@ -100,17 +100,17 @@ TEST_F(OffThreadTest, CloseStopsTheWorkThenClosesTheWindow)
 {
     for (const bool byKey : { false, true }) {
         SCOPED_TRACE(byKey ? "the close key" : "the close box");
-        window.show();
+        m_window.show();
         QTimer::singleShot(50, [&] {
             if (byKey)
-                QTest::keyClick(button, Qt::Key_Q, Qt::ControlModifier);
+                QTest::keyClick(m_button, Qt::Key_Q, Qt::ControlModifier);
             else
-                window.close();
+                m_window.close();
         });
-        const auto result = reads.run(QStringLiteral("Reading"), UntilStopped);
+        const auto result = m_reads.run(QStringLiteral("Reading"), UntilStopped);
         EXPECT_TRUE(result.cancelled);
-        EXPECT_TRUE(window.isVisible());
-        EXPECT_TRUE(WaitFor([&] { return !window.isVisible(); }));
+        EXPECT_TRUE(m_window.isVisible());
+        EXPECT_TRUE(WaitFor([&] { return !m_window.isVisible(); }));
     }
 }
 
@@ -119,13 +119,13 @@ TEST_F(OffThreadTest, CloseStopsTheWorkThenClosesTheWindow)
 TEST_F(OffThreadTest, AFailureComesBackToTheCaller)
 {
     try {
-        reads.run(QStringLiteral("Reading"),
+        m_reads.run(QStringLiteral("Reading"),
             [](const std::atomic<bool>*) -> int { throw RuntimeError(Err::DiskFull); });
         ADD_FAILURE() << "nothing was thrown";
     } catch (const RuntimeError& e) {
         EXPECT_EQ(e.number(), Err::DiskFull);
     }
-    EXPECT_FALSE(reads.running());
+    EXPECT_FALSE(m_reads.running());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
@@ -139,7 +139,7 @@ TEST_F(OffThreadTest, TheProgramsEndStopsTheWork)
         std::atomic<bool> ended = false;
         bool cancelled = false;
         QTimer::singleShot(0, [&] {
-            cancelled = reads
+            cancelled = m_reads
                             .run(QStringLiteral("Reading"),
                                 [&](const std::atomic<bool>* stop) {
                                     try {
@@ -153,7 +153,7 @@ TEST_F(OffThreadTest, TheProgramsEndStopsTheWork)
         });
         QTimer::singleShot(50, [&] {
             if (finishFirst) {
-                reads.finish();
+                m_reads.finish();
                 EXPECT_TRUE(ended);
             }
             QApplication::exit(0);
@@ -161,7 +161,7 @@ TEST_F(OffThreadTest, TheProgramsEndStopsTheWork)
         EXPECT_EQ(QApplication::exec(), 0);
         EXPECT_TRUE(ended);
         EXPECT_TRUE(cancelled);
-        EXPECT_FALSE(reads.running());
+        EXPECT_FALSE(m_reads.running());
     }
 }
 

@@ -44,80 +44,80 @@ class EditorTest : public ::testing::Test {
 protected:
     EditorTest()
     {
-        form.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
+        m_form.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&m_form));
     }
 
     // Opens file through the dialog; the question whether to save moved
     // sliders first, where it is asked, is answered Discard.
     void open(const fs::path& file)
     {
-        if (form.isWindowModified())
-            toolkit.answers.push_back(SaveAnswer::Discard);
-        toolkit.replies.push_back(FromPath(file));
-        QTest::mouseClick(form.command1(), Qt::LeftButton);
+        if (m_form.isWindowModified())
+            m_toolkit.answers.push_back(SaveAnswer::Discard);
+        m_toolkit.replies.push_back(FromPath(file));
+        QTest::mouseClick(m_form.command1(), Qt::LeftButton);
     }
 
     void cancel()
     {
-        toolkit.replies.push_back(std::nullopt);
-        QTest::mouseClick(form.command1(), Qt::LeftButton);
+        m_toolkit.replies.push_back(std::nullopt);
+        QTest::mouseClick(m_form.command1(), Qt::LeftButton);
     }
 
-    void save() { QTest::mouseClick(form.command2(), Qt::LeftButton); }
+    void save() { QTest::mouseClick(m_form.command2(), Qt::LeftButton); }
 
     Levels sliders() const
     {
         Levels levels {};
         for (int row = 1; row <= 15; ++row)
-            levels[row - 1] = form.force(row)->value();
+            levels[row - 1] = m_form.force(row)->value();
         return levels;
     }
 
     void setSliders(const Levels& levels)
     {
         for (int row = 1; row <= 15; ++row)
-            form.force(row)->setValue(levels[row - 1]);
+            m_form.force(row)->setValue(levels[row - 1]);
     }
 
     // Loads a good file and moves the sliders away from its levels, so that
     // any later change shows.
     fs::path loadAndMove(const Levels& moved = { 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1 })
     {
-        const fs::path file = WriteBytes(folder / "first.mpc", Fixture("kyle-crlf.mpc"));
+        const fs::path file = WriteBytes(m_folder / "first.mpc", Fixture("kyle-crlf.mpc"));
         open(file);
         EXPECT_EQ(sliders(), kKyleLevels);
         setSliders(moved);
-        toolkit.boxes.clear();
+        m_toolkit.boxes.clear();
         return file;
     }
 
     void expectOneBox(const QString& prompt, int style, const QString& title)
     {
-        ASSERT_EQ(toolkit.boxes.size(), 1u);
-        EXPECT_EQ(toolkit.boxes[0].prompt, prompt);
-        EXPECT_EQ(toolkit.boxes[0].style, style);
-        EXPECT_EQ(toolkit.boxes[0].title, title);
+        ASSERT_EQ(m_toolkit.boxes.size(), 1u);
+        EXPECT_EQ(m_toolkit.boxes[0].prompt, prompt);
+        EXPECT_EQ(m_toolkit.boxes[0].style, style);
+        EXPECT_EQ(m_toolkit.boxes[0].title, title);
     }
 
-    ScriptedToolkit toolkit;
-    Form1 form { toolkit,
+    ScriptedToolkit m_toolkit;
+    Form1 m_form { m_toolkit,
         DesktopServices {
             [] { return Desktop::GameLocation {}; }, [](const auto&, auto*, const auto&) {} } };
-    TempFolder folder;
+    TempFolder m_folder;
 };
 
 TEST_F(EditorTest, GameFilesLoadEveryLevelAndShowLine21)
 {
     for (const char* name : { "kyle-crlf.mpc", "kyle-lf.mpc" }) {
-        toolkit.boxes.clear();
-        const fs::path file = WriteBytes(folder / name, Fixture(name));
+        m_toolkit.boxes.clear();
+        const fs::path file = WriteBytes(m_folder / name, Fixture(name));
         open(file);
         EXPECT_EQ(sliders(), kKyleLevels) << name;
         expectOneBox(QStringLiteral("bin: 34 value: 0.000000\r\n"), 0, QString());
-        EXPECT_TRUE(form.command2()->isEnabled()) << name;
-        EXPECT_EQ(form.currentFile(), FromPath(file)) << name;
-        EXPECT_EQ(toolkit.opens.back().title, QStringLiteral("Open Jedi Knight MPC File"));
+        EXPECT_TRUE(m_form.command2()->isEnabled()) << name;
+        EXPECT_EQ(m_form.currentFile(), FromPath(file)) << name;
+        EXPECT_EQ(m_toolkit.opens.back().title, QStringLiteral("Open Jedi Knight MPC File"));
     }
 }
 
@@ -126,62 +126,62 @@ TEST_F(EditorTest, GameFilesLoadEveryLevelAndShowLine21)
 TEST_F(EditorTest, CancelChangesNothing)
 {
     cancel();
-    EXPECT_TRUE(toolkit.boxes.empty());
-    EXPECT_FALSE(form.command2()->isEnabled());
-    EXPECT_EQ(form.currentFile(), QString());
+    EXPECT_TRUE(m_toolkit.boxes.empty());
+    EXPECT_FALSE(m_form.command2()->isEnabled());
+    EXPECT_EQ(m_form.currentFile(), QString());
 
     const fs::path file = loadAndMove();
     const Levels moved = sliders();
     cancel();
-    EXPECT_TRUE(toolkit.boxes.empty());
+    EXPECT_TRUE(m_toolkit.boxes.empty());
     EXPECT_EQ(sliders(), moved);
-    EXPECT_EQ(form.currentFile(), FromPath(file));
+    EXPECT_EQ(m_form.currentFile(), FromPath(file));
 }
 
 TEST_F(EditorTest, NextDialogStartsInTheLastChosenFilesFolder)
 {
-    fs::create_directory(folder / "other");
-    const fs::path file = WriteBytes(folder / "other/kyle.mpc", Fixture("kyle-lf.mpc"));
+    fs::create_directory(m_folder / "other");
+    const fs::path file = WriteBytes(m_folder / "other/kyle.mpc", Fixture("kyle-lf.mpc"));
     open(file);
     cancel();
-    ASSERT_EQ(toolkit.opens.size(), 2u);
-    EXPECT_EQ(toolkit.opens[1].folder, folder / "other");
-    EXPECT_EQ(form.Dir, FromPath(folder / "other"));
+    ASSERT_EQ(m_toolkit.opens.size(), 2u);
+    EXPECT_EQ(m_toolkit.opens[1].folder, m_folder / "other");
+    EXPECT_EQ(m_form.Dir, FromPath(m_folder / "other"));
 
     // A rejected file moves the next start too: it is where the user looks.
-    WriteBytes(folder / "notes.txt", "not a character\n");
-    open(folder / "notes.txt");
-    EXPECT_EQ(form.Dir, FromPath(folder.path()));
+    WriteBytes(m_folder / "notes.txt", "not a character\n");
+    open(m_folder / "notes.txt");
+    EXPECT_EQ(m_form.Dir, FromPath(m_folder.path()));
 }
 
 // The command line's file goes through openFile: no dialog is shown, and
 // everything else happens as if the dialog had chosen the file.
 TEST_F(EditorTest, OpenFileLoadsAsTheDialogDoes)
 {
-    fs::create_directory(folder / "other");
-    const fs::path good = WriteBytes(folder / "other/kyle.mpc", Fixture("kyle-crlf.mpc"));
-    form.openFile(FromPath(good));
-    EXPECT_TRUE(toolkit.opens.empty());
+    fs::create_directory(m_folder / "other");
+    const fs::path good = WriteBytes(m_folder / "other/kyle.mpc", Fixture("kyle-crlf.mpc"));
+    m_form.openFile(FromPath(good));
+    EXPECT_TRUE(m_toolkit.opens.empty());
     EXPECT_EQ(sliders(), kKyleLevels);
     expectOneBox(QStringLiteral("bin: 34 value: 0.000000\r\n"), 0, QString());
-    EXPECT_TRUE(form.command2()->isEnabled());
-    EXPECT_EQ(form.currentFile(), FromPath(good));
-    EXPECT_EQ(form.Dir, FromPath(folder / "other"));
+    EXPECT_TRUE(m_form.command2()->isEnabled());
+    EXPECT_EQ(m_form.currentFile(), FromPath(good));
+    EXPECT_EQ(m_form.Dir, FromPath(m_folder / "other"));
 
-    toolkit.boxes.clear();
-    const fs::path bad = WriteBytes(folder / "notes.txt", "not a character\n");
-    form.openFile(FromPath(bad));
+    m_toolkit.boxes.clear();
+    const fs::path bad = WriteBytes(m_folder / "notes.txt", "not a character\n");
+    m_form.openFile(FromPath(bad));
     expectOneBox(kInvalid + QStringLiteral("\rLine 1 does not begin with \"version 1\"."), 16,
         kInvalidTitle);
     EXPECT_EQ(sliders(), kKyleLevels);
-    EXPECT_EQ(form.currentFile(), FromPath(good));
-    EXPECT_EQ(form.Dir, FromPath(folder.path()));
+    EXPECT_EQ(m_form.currentFile(), FromPath(good));
+    EXPECT_EQ(m_form.Dir, FromPath(m_folder.path()));
 
     // Save writes the file openFile loaded.
-    toolkit.boxes.clear();
+    m_toolkit.boxes.clear();
     setSliders({ 1, 2, 3, 4, 0, 1, 2, 3, 4, 0, 1, 2, 3, 4, 0 });
     save();
-    EXPECT_TRUE(toolkit.boxes.empty());
+    EXPECT_TRUE(m_toolkit.boxes.empty());
     EXPECT_EQ(
         ReadBytes(good), SavedFile(kKyleHead, { 1, 2, 3, 4, 0, 1, 2, 3, 4, 0, 1, 2, 3, 4, 0 }));
 }
@@ -207,16 +207,16 @@ TEST_F(EditorTest, RejectedFileLeavesSlidersSaveAndTargetAsTheyWere)
     const Levels moved = sliders();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        toolkit.boxes.clear();
-        const fs::path bad = folder / "bad.mpc";
+        m_toolkit.boxes.clear();
+        const fs::path bad = m_folder / "bad.mpc";
         fs::remove(bad);
         if (c.bytes)
-            WriteBytes(folder / "bad.mpc", *c.bytes);
+            WriteBytes(m_folder / "bad.mpc", *c.bytes);
         open(bad);
         expectOneBox(c.prompt, 16, kInvalidTitle);
         EXPECT_EQ(sliders(), moved);
-        EXPECT_TRUE(form.command2()->isEnabled());
-        EXPECT_EQ(form.currentFile(), FromPath(first));
+        EXPECT_TRUE(m_form.command2()->isEnabled());
+        EXPECT_EQ(m_form.currentFile(), FromPath(first));
     }
 }
 
@@ -226,33 +226,33 @@ TEST_F(EditorTest, WhatIsNoRegularFileIsRefusedAtOnce)
 {
     const fs::path first = loadAndMove();
     const Levels moved = sliders();
-    MakeFifo(folder / "pipe.mpc");
-    fs::create_symlink("/dev/zero", folder / "zero.mpc");
+    MakeFifo(m_folder / "pipe.mpc");
+    fs::create_symlink("/dev/zero", m_folder / "zero.mpc");
     for (const char* name : { "pipe.mpc", "zero.mpc" }) {
         SCOPED_TRACE(name);
-        toolkit.boxes.clear();
+        m_toolkit.boxes.clear();
         const Deadline deadline(10);
-        open(folder / name);
+        open(m_folder / name);
         expectOneBox(kInvalid + u'\r' + QString::fromLatin1(name) + " is not a regular file.", 16,
             kInvalidTitle);
         EXPECT_EQ(sliders(), moved);
-        EXPECT_EQ(form.currentFile(), FromPath(first));
+        EXPECT_EQ(m_form.currentFile(), FromPath(first));
     }
 }
 #endif
 
 TEST_F(EditorTest, RejectedFirstFileLeavesSaveDisabled)
 {
-    open(WriteBytes(folder / "bad.mpc", Lines({ "version 2" })));
-    EXPECT_FALSE(form.command2()->isEnabled());
-    EXPECT_EQ(form.currentFile(), QString());
+    open(WriteBytes(m_folder / "bad.mpc", Lines({ "version 2" })));
+    EXPECT_FALSE(m_form.command2()->isEnabled());
+    EXPECT_EQ(m_form.currentFile(), QString());
 }
 
 TEST_F(EditorTest, LinesAfter21AreIgnoredAndTheMessageShowsLine21)
 {
     std::vector<std::string> lines = CharacterLines(kKyleLevels);
     lines.insert(lines.end(), { "extra one", "extra two", "bin: 99 value: 9.000000" });
-    open(WriteBytes(folder / "long.mpc", Lines(lines, "\r\n")));
+    open(WriteBytes(m_folder / "long.mpc", Lines(lines, "\r\n")));
     EXPECT_EQ(sliders(), kKyleLevels);
     expectOneBox(QStringLiteral("bin: 34 value: 0.000000\r\n"), 0, QString());
 }
@@ -261,11 +261,12 @@ TEST_F(EditorTest, SecondGoodFileReplacesTheLevelsAndTheSaveTarget)
 {
     const fs::path first = loadAndMove();
     const Levels second { 8, 4, 3, 2, 1, 0, 1, 2, 3, 4, 3, 2, 1, 0, 4 };
-    const fs::path other = WriteBytes(folder / "second.mpc", Lines(CharacterLines(second), "\r\n"));
+    const fs::path other
+        = WriteBytes(m_folder / "second.mpc", Lines(CharacterLines(second), "\r\n"));
     const std::string firstBytes = ReadBytes(first);
     open(other);
     EXPECT_EQ(sliders(), second);
-    EXPECT_TRUE(form.command2()->isEnabled());
+    EXPECT_TRUE(m_form.command2()->isEnabled());
     save();
     EXPECT_EQ(ReadBytes(first), firstBytes);
     EXPECT_EQ(ReadBytes(other), SavedFile(kKyleHead, second));
@@ -273,18 +274,18 @@ TEST_F(EditorTest, SecondGoodFileReplacesTheLevelsAndTheSaveTarget)
 
 TEST_F(EditorTest, SaveWritesTheLayoutFromTheSlidersAndShowsNothing)
 {
-    const fs::path file = WriteBytes(folder / "kyle.mpc", Fixture("kyle-crlf.mpc"));
+    const fs::path file = WriteBytes(m_folder / "kyle.mpc", Fixture("kyle-crlf.mpc"));
     open(file);
-    form.force(3)->setValue(2);
-    toolkit.boxes.clear();
+    m_form.force(3)->setValue(2);
+    m_toolkit.boxes.clear();
     save();
-    EXPECT_TRUE(toolkit.boxes.empty());
+    EXPECT_TRUE(m_toolkit.boxes.empty());
     Levels expected = kKyleLevels;
     expected[2] = 2;
     const std::string saved = ReadBytes(file);
     EXPECT_EQ(saved, SavedFile(kKyleHead, expected));
     // Savefile holds what was written, less the CR LF the write adds.
-    EXPECT_EQ(ToCodePage(form.savefile()->text()), saved.substr(0, saved.size() - 2));
+    EXPECT_EQ(ToCodePage(m_form.savefile()->text()), saved.substr(0, saved.size() - 2));
 
     // Saved again without a change, and loaded and saved once more: the same bytes.
     save();
@@ -304,9 +305,9 @@ TEST_F(EditorTest, HeadLineBytesSurviveASave)
     std::vector<std::string> lines = CharacterLines(kKyleLevels);
     lines[1] = "a\rb";
     lines[2] = odd;
-    open(WriteBytes(folder / "odd.mpc", Lines(lines, "\r\n")));
+    open(WriteBytes(m_folder / "odd.mpc", Lines(lines, "\r\n")));
     save();
-    EXPECT_EQ(ReadBytes(folder / "odd.mpc"),
+    EXPECT_EQ(ReadBytes(m_folder / "odd.mpc"),
         SavedFile({ "version 1", "a\rb", odd, lines[3], lines[4] }, kKyleLevels));
 }
 
@@ -330,13 +331,13 @@ TEST_F(EditorTest, FailedSaveShowsWhyAndLeavesTheFileAlone)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        fs::create_directories(folder / "chars");
-        const fs::path file = folder / "chars" / "kyle.mpc";
+        fs::create_directories(m_folder / "chars");
+        const fs::path file = m_folder / "chars" / "kyle.mpc";
         const std::string original = Fixture("kyle-crlf.mpc");
         WriteBytes(file, original);
         open(file);
-        form.force(1)->setValue(8);
-        toolkit.boxes.clear();
+        m_form.force(1)->setValue(8);
+        m_toolkit.boxes.clear();
 
         c.breakIt(file);
         const bool existed = fs::exists(file);
@@ -352,13 +353,13 @@ TEST_F(EditorTest, FailedSaveShowsWhyAndLeavesTheFileAlone)
 
         // Once the cause is gone, the next save works.
         c.mend(file, original);
-        toolkit.boxes.clear();
+        m_toolkit.boxes.clear();
         save();
-        EXPECT_TRUE(toolkit.boxes.empty());
+        EXPECT_TRUE(m_toolkit.boxes.empty());
         Levels expected = kKyleLevels;
         expected[0] = 8;
         EXPECT_EQ(ReadBytes(file), SavedFile(kKyleHead, expected));
-        fs::remove_all(folder / "chars");
+        fs::remove_all(m_folder / "chars");
     }
 }
 
@@ -366,22 +367,22 @@ TEST_F(EditorTest, FailedSaveShowsWhyAndLeavesTheFileAlone)
 // file has loaded.
 TEST_F(EditorTest, CtrlOOpensAndCtrlSSavesOnlyWhenSaveMay)
 {
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-    const fs::path file = WriteBytes(folder / "kyle.mpc", Fixture("kyle-crlf.mpc"));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_form));
+    const fs::path file = WriteBytes(m_folder / "kyle.mpc", Fixture("kyle-crlf.mpc"));
     const std::string before = ReadBytes(file);
 
-    QTest::keyClick(&form, Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(&m_form, Qt::Key_S, Qt::ControlModifier);
     QTest::qWait(300); // longer than a button's animated click
-    EXPECT_TRUE(toolkit.boxes.empty());
+    EXPECT_TRUE(m_toolkit.boxes.empty());
 
-    toolkit.replies.push_back(FromPath(file));
-    QTest::keyClick(&form, Qt::Key_O, Qt::ControlModifier);
+    m_toolkit.replies.push_back(FromPath(file));
+    QTest::keyClick(&m_form, Qt::Key_O, Qt::ControlModifier);
     ASSERT_TRUE(WaitFor([&] { return sliders() == kKyleLevels; }));
-    EXPECT_EQ(toolkit.opens.size(), 1u);
+    EXPECT_EQ(m_toolkit.opens.size(), 1u);
     EXPECT_EQ(ReadBytes(file), before);
 
-    form.force(3)->setValue(2);
-    QTest::keyClick(&form, Qt::Key_S, Qt::ControlModifier);
+    m_form.force(3)->setValue(2);
+    QTest::keyClick(&m_form, Qt::Key_S, Qt::ControlModifier);
     Levels expected = kKyleLevels;
     expected[2] = 2;
     EXPECT_TRUE(WaitFor([&] { return ReadBytes(file) == SavedFile(kKyleHead, expected); }));
@@ -390,13 +391,13 @@ TEST_F(EditorTest, CtrlOOpensAndCtrlSSavesOnlyWhenSaveMay)
 // A dropped file goes the way of a file chosen in the open dialog.
 TEST_F(EditorTest, ADroppedFileOpensAndAnythingElseIsRefused)
 {
-    const fs::path file = WriteBytes(folder / "kyle.mpc", Fixture("kyle-lf.mpc"));
-    const fs::path other = WriteBytes(folder / "other.mpc", Fixture("kyle-lf.mpc"));
+    const fs::path file = WriteBytes(m_folder / "kyle.mpc", Fixture("kyle-lf.mpc"));
+    const fs::path other = WriteBytes(m_folder / "other.mpc", Fixture("kyle-lf.mpc"));
     const auto drop = [&](const QMimeData& data) {
         QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, {});
-        QApplication::sendEvent(&form, &enter);
+        QApplication::sendEvent(&m_form, &enter);
         QDropEvent dropped(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, {});
-        QApplication::sendEvent(&form, &dropped);
+        QApplication::sendEvent(&m_form, &dropped);
         return enter.isAccepted();
     };
 
@@ -408,15 +409,15 @@ TEST_F(EditorTest, ADroppedFileOpensAndAnythingElseIsRefused)
     remote.setUrls({ QUrl(QStringLiteral("https://example.com/kyle.mpc")) });
     for (const QMimeData* refused : { &text, &two, &remote }) {
         EXPECT_FALSE(drop(*refused));
-        EXPECT_TRUE(toolkit.boxes.empty());
-        EXPECT_EQ(form.currentFile(), QString());
+        EXPECT_TRUE(m_toolkit.boxes.empty());
+        EXPECT_EQ(m_form.currentFile(), QString());
     }
 
     QMimeData one;
     one.setUrls({ QUrl::fromLocalFile(FromPath(file)) });
     EXPECT_TRUE(drop(one));
     EXPECT_EQ(sliders(), kKyleLevels);
-    EXPECT_EQ(form.currentFile(), FromPath(file));
+    EXPECT_EQ(m_form.currentFile(), FromPath(file));
     expectOneBox(QStringLiteral("bin: 34 value: 0.000000\r\n"), 0, QString());
 }
 

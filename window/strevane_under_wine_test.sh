@@ -112,8 +112,7 @@ import -window "$desktop" "$screenshot" || fail "no screenshot"
 keys Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab space
 
 # The file as the editor writes it: Force1 at 5, every other level as loaded.
-kyle_saved 5 2 1 0 3 0 0 1 0 0 2 0 1 0 0 >"$work/expected.mpc"
-until_same "$work/expected.mpc" "$player/kyle.mpc" "the saved file is not the expected one"
+until_same "$(kyle_saved 5)" "$player/kyle.mpc" "the saved file is not the expected one"
 
 # Quit, then nothing new under HKEY_CURRENT_USER\Software but the file
 # dialog's recent places, and no new file in the users' folders.
@@ -143,5 +142,5 @@ window "^Marbek's Strevane - 1\.0\*\$" 50 >/dev/null || fail "the title shows no
 # Sent to the windows of the desktop the program is in.
 "$wine64" explorer /desktop=Strevane,420x500 wineboot --end-session >/dev/null 2>&1 || true
 gone "^Marbek's Strevane" "the session's end did not end the program"
-cmp -s "$work/expected.mpc" "$player/kyle.mpc" || fail "the session's end changed the file"
+cmp -s "$(kyle_saved 5)" "$player/kyle.mpc" || fail "the session's end changed the file"
 echo "ok: the dialog started in Player, kyle.mpc opened and saved with Force1 at 5; no registry key or file was left; the session's end ended the program without a question"

@@ -6,26 +6,38 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
+#include <variant>
 
 #include <QString>
 #include <QWidget>
 
-// One entry of the dialog's file types: what the list shows, and the
-// patterns it stands for ("*.mpc").
-struct FileType {
-    QString label;
-    QString pattern;
-};
+#include "window/file_type.h"
 
-// Shows the system's open dialog when the program calls it directly: the
-// chosen file's full path in the system's spelling, or an empty optional on
-// Cancel. Nothing at all where QFileDialog is to be shown instead.
-std::optional<std::optional<QString>> SystemOpenFileName(QWidget* parent,
-    const std::filesystem::path& folder, const QString& title, const FileType (&types)[2]);
+namespace SystemDialog {
+
+// A file was chosen: its full path, in the system's spelling.
+struct Chosen {
+    QString path;
+};
+// The user cancelled the dialog.
+struct Cancelled { };
+// The system has no dialog here that the program calls itself; QFileDialog
+// is to be shown instead.
+struct NoSystemDialog { };
+
+using Answer = std::variant<Chosen, Cancelled, NoSystemDialog>;
+
+} // namespace SystemDialog
+
+// Shows the system's open dialog, where the program calls it directly,
+// starting in folder, with title as its caption (empty: the system's own)
+// and types as its list of file types.
+SystemDialog::Answer SystemOpenFileName(QWidget* parent, const std::filesystem::path& folder,
+    const QString& title, const FileType (&types)[2]);
 
 // QFileDialog saves its history and last folder through QSettings as it goes
 // (~/.config/QtProject.conf); the program keeps no settings, so this points
-// the user's Qt settings at a place where no file can be made. Called before
-// a QFileDialog is made.
+// the user's Qt settings at a place where no file can be made. Windows keeps
+// them in the registry, where nothing can redirect them. Called before a
+// QFileDialog is made.
 void KeepQtSettingsAway();

@@ -2,11 +2,11 @@
 
 #include <QSettings>
 
-std::optional<std::optional<QString>> SystemOpenFileName(
+SystemDialog::Answer SystemOpenFileName(
     QWidget*, const std::filesystem::path&, const QString&, const FileType (&)[2])
 {
     // QFileDialog itself asks the platform theme for the desktop's dialog.
-    return std::nullopt;
+    return SystemDialog::NoSystemDialog {};
 }
 
 void KeepQtSettingsAway()

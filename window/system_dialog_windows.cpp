@@ -33,19 +33,19 @@ std::wstring Wide(const QString& text)
 
 } // namespace
 
-std::optional<std::optional<QString>> SystemOpenFileName(QWidget* parent,
-    const std::filesystem::path& folder, const QString& title, const FileType (&types)[2])
+SystemDialog::Answer SystemOpenFileName(QWidget* parent, const std::filesystem::path& folder,
+    const QString& title, const FileType (&types)[2])
 {
     // The offscreen platform of the tests has no desktop to show it on.
     if (QGuiApplication::platformName() != QStringLiteral("windows"))
-        return std::nullopt;
+        return SystemDialog::NoSystemDialog {};
 
     // Windows' dialog, called here rather than through QFileDialog, whose
     // state Qt would keep under HKEY_CURRENT_USER\Software\QtProject.
     Com<IFileOpenDialog> dialog;
     if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
             IID_IFileOpenDialog, reinterpret_cast<void**>(dialog.out()))))
-        return std::nullopt;
+        return SystemDialog::NoSystemDialog {};
 
     const std::wstring labels[2] = { Wide(types[0].label), Wide(types[1].label) };
     // Windows' "*.*" also matches names without a dot, as "*" does elsewhere.
@@ -69,20 +69,22 @@ std::optional<std::optional<QString>> SystemOpenFileName(QWidget* parent,
 
     HWND owner = parent ? reinterpret_cast<HWND>(parent->window()->winId()) : nullptr;
     if (FAILED(dialog->Show(owner)))
-        return std::optional<QString>();
+        return SystemDialog::Cancelled {};
     Com<IShellItem> chosen;
     if (FAILED(dialog->GetResult(chosen.out())))
-        return std::optional<QString>();
+        return SystemDialog::Cancelled {};
     PWSTR path = nullptr;
     if (FAILED(chosen->GetDisplayName(SIGDN_FILESYSPATH, &path)) || !path)
-        return std::optional<QString>();
+        return SystemDialog::Cancelled {};
     const QString result = QString::fromWCharArray(path);
     CoTaskMemFree(path);
-    return std::optional<QString>(result);
+    return SystemDialog::Chosen { result };
 }
 
 void KeepQtSettingsAway()
 {
-    // Windows keeps Qt's settings in the registry, which no path redirects;
-    // the program's open dialog there is Windows' own and keeps none.
+    // Windows keeps Qt's settings in the registry, which no path redirects.
+    // The open dialog there is Windows' own, which keeps none of them; Qt's,
+    // shown only where Windows' cannot be (another platform named, no dialog
+    // to be made), keeps its state under HKEY_CURRENT_USER\Software\QtProject.
 }

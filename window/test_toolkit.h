@@ -13,22 +13,14 @@
 
 class ScriptedToolkit : public Toolkit {
 public:
-    struct Box {
-        QString prompt;
-        int style;
-        QString title;
-    };
     struct OpenCall {
         std::filesystem::path folder;
         QString title;
     };
 
-    void MsgBox(const QString& prompt, int style, const QString& title) override
-    {
-        boxes.push_back({ prompt, style, title });
-    }
+    void showMessage(const Message& message) override { boxes.push_back(message); }
 
-    SaveAnswer AskToSave(const QString& prompt) override
+    SaveAnswer askToSave(const QString& prompt) override
     {
         questions.push_back(prompt);
         if (answers.empty())
@@ -38,7 +30,7 @@ public:
         return answer;
     }
 
-    std::optional<QString> GetOpenFileName(
+    std::optional<QString> getOpenFileName(
         const std::filesystem::path& folder, const QString& title) override
     {
         opens.push_back({ folder, title });
@@ -55,6 +47,6 @@ public:
     // when they have run out), and the questions asked.
     std::deque<SaveAnswer> answers;
     std::vector<QString> questions;
-    std::vector<Box> boxes;
+    std::vector<Message> boxes;
     std::vector<OpenCall> opens;
 };

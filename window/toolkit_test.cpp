@@ -1,4 +1,4 @@
-#include "window/toolkit.h"
+#include "window/qt_toolkit.h"
 
 #include <functional>
 
@@ -23,8 +23,11 @@
 #include "charfile/test_files.h"
 #include "runtime/test_support.h"
 #include "runtime/text.h"
+#include "window/open_dialog.h"
+#include "window/prompt_lines.h"
 #include "window/test_dialogs.h"
 #include "window/test_toolkit.h"
+#include "window/text_field.h"
 
 namespace {
 
@@ -80,13 +83,13 @@ ShownBox ShowBox(const QString& prompt, int style, const QString& title)
         box->accept();
     });
     QtToolkit toolkit;
-    toolkit.MsgBox(prompt, style, title);
+    toolkit.showMessage({ prompt, style, title });
     EXPECT_TRUE(answer.answered());
     EXPECT_FALSE(answer.timedOut());
     return shown;
 }
 
-TEST(QtToolkitMsgBox, ShowsStyleIconTitleAndLines)
+TEST(QtToolkitMessage, ShowsStyleIconTitleAndLines)
 {
     static const struct {
         const char* prompt;
@@ -161,7 +164,7 @@ TEST(QtToolkitAskToSave, EachButtonGivesItsAnswer)
             c.answer(box);
         });
         QtToolkit toolkit;
-        EXPECT_EQ(toolkit.AskToSave(QStringLiteral("Save <b>it</b>?\rOr not.")), c.expected)
+        EXPECT_EQ(toolkit.askToSave(QStringLiteral("Save <b>it</b>?\rOr not.")), c.expected)
             << c.what;
         EXPECT_FALSE(answer.timedOut()) << c.what;
         EXPECT_EQ(text, QStringLiteral("Save <b>it</b>?\nOr not.")) << c.what;
@@ -214,7 +217,7 @@ TEST_F(QtOpenDialog, ListsCharacterFilesInAnyCaseAndReturnsTheChosenPath)
 
     QtToolkit toolkit;
     const std::optional<QString> chosen
-        = toolkit.GetOpenFileName(m_dir.path(), QStringLiteral("Open Jedi Knight MPC File"));
+        = toolkit.getOpenFileName(m_dir.path(), QStringLiteral("Open Jedi Knight MPC File"));
 
     ASSERT_FALSE(answer.timedOut());
     EXPECT_EQ(title, QStringLiteral("Open Jedi Knight MPC File"));
@@ -273,7 +276,7 @@ TEST_F(QtOpenDialog, LeavesNoSettingsBehind)
                 qobject_cast<QDialog*>(modal)->reject();
         });
         QtToolkit toolkit;
-        EXPECT_EQ(toolkit.GetOpenFileName(m_dir.path(), QString()).has_value(), choose);
+        EXPECT_EQ(toolkit.getOpenFileName(m_dir.path(), QString()).has_value(), choose);
         EXPECT_FALSE(answer.timedOut());
     }
     EXPECT_FALSE(QFile::exists(config + QStringLiteral("/QtProject.conf")));
@@ -372,7 +375,7 @@ TEST(QtOpenDialogFit, ShowsTheWholeNameSizeTypeAndDateOfEachCharacterFile)
         dialog->reject();
     });
     QtToolkit toolkit;
-    EXPECT_EQ(toolkit.GetOpenFileName(dir.path(), QString()), std::nullopt);
+    EXPECT_EQ(toolkit.getOpenFileName(dir.path(), QString()), std::nullopt);
     ASSERT_TRUE(answer.answered());
     EXPECT_FALSE(answer.timedOut());
     EXPECT_EQ(rows, 2);

@@ -47,36 +47,36 @@ protected:
 
     void show()
     {
-        form.show();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+        m_form.show();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&m_form));
     }
 
     // The title as the window system shows it.
-    QString title() { return form.windowHandle()->title(); }
+    QString title() { return m_form.windowHandle()->title(); }
 
     // kyle.mpc loaded afresh (what the sliders held discarded), and Force1
     // moved from 4 to 2.
     void loadAndMove()
     {
-        WriteBytes(file, Fixture("kyle-crlf.mpc"));
-        if (form.isWindowModified())
-            toolkit.answers.push_back(SaveAnswer::Discard);
-        toolkit.replies.push_back(FromPath(file));
-        QTest::mouseClick(form.command1(), Qt::LeftButton);
-        ASSERT_EQ(form.currentFile(), FromPath(file));
-        form.force(1)->setValue(2);
-        toolkit.boxes.clear();
-        toolkit.questions.clear();
-        toolkit.opens.clear();
+        WriteBytes(m_file, Fixture("kyle-crlf.mpc"));
+        if (m_form.isWindowModified())
+            m_toolkit.answers.push_back(SaveAnswer::Discard);
+        m_toolkit.replies.push_back(FromPath(m_file));
+        QTest::mouseClick(m_form.command1(), Qt::LeftButton);
+        ASSERT_EQ(m_form.currentFile(), FromPath(m_file));
+        m_form.force(1)->setValue(2);
+        m_toolkit.boxes.clear();
+        m_toolkit.questions.clear();
+        m_toolkit.opens.clear();
     }
 
-    ScriptedToolkit toolkit;
-    Form1 form { toolkit,
+    ScriptedToolkit m_toolkit;
+    Form1 m_form { m_toolkit,
         DesktopServices {
             [] { return Desktop::GameLocation {}; }, [](const auto&, auto*, const auto&) {} } };
-    TempFolder folder;
-    fs::path file = folder / "kyle.mpc";
-    fs::path other = WriteBytes(folder / "other.mpc", Fixture("kyle-lf.mpc"));
+    TempFolder m_folder;
+    fs::path m_file = m_folder / "kyle.mpc";
+    fs::path m_other = WriteBytes(m_folder / "other.mpc", Fixture("kyle-lf.mpc"));
 };
 
 QAction* ExitItem(Form1& form)
@@ -97,22 +97,22 @@ Levels Moved()
 // saved, and only then; with no file loaded there is nothing to save.
 TEST_F(UnsavedChangesTest, TheTitleMarksWhatIsNotSaved)
 {
-    form.force(2)->setValue(3);
+    m_form.force(2)->setValue(3);
     EXPECT_EQ(title(), kTitle) << "no file loaded";
     loadAndMove();
     EXPECT_EQ(title(), kTitle + u'*');
-    form.force(1)->setValue(4);
+    m_form.force(1)->setValue(4);
     EXPECT_EQ(title(), kTitle) << "moved back to the file's level";
-    form.force(1)->setValue(2);
+    m_form.force(1)->setValue(2);
     EXPECT_EQ(title(), kTitle + u'*');
-    QTest::mouseClick(form.command2(), Qt::LeftButton);
+    QTest::mouseClick(m_form.command2(), Qt::LeftButton);
     EXPECT_EQ(title(), kTitle) << "saved";
-    form.force(3)->setValue(0);
+    m_form.force(3)->setValue(0);
     EXPECT_EQ(title(), kTitle + u'*');
-    toolkit.answers.push_back(SaveAnswer::Discard);
-    toolkit.replies.push_back(FromPath(other));
-    QTest::mouseClick(form.command1(), Qt::LeftButton);
-    EXPECT_EQ(form.currentFile(), FromPath(other));
+    m_toolkit.answers.push_back(SaveAnswer::Discard);
+    m_toolkit.replies.push_back(FromPath(m_other));
+    QTest::mouseClick(m_form.command1(), Qt::LeftButton);
+    EXPECT_EQ(m_form.currentFile(), FromPath(m_other));
     EXPECT_EQ(title(), kTitle) << "another file loaded";
 }
 
@@ -142,24 +142,24 @@ TEST_F(UnsavedChangesTest, ClosingAsksFirst)
             SCOPED_TRACE(way.what + std::string(", answer ") + std::to_string(int(a.answer)));
             show();
             loadAndMove();
-            toolkit.answers.push_back(a.answer);
-            way.close(form);
-            ASSERT_TRUE(WaitFor([&] { return !toolkit.questions.empty(); }));
-            ASSERT_EQ(toolkit.questions.size(), 1u);
+            m_toolkit.answers.push_back(a.answer);
+            way.close(m_form);
+            ASSERT_TRUE(WaitFor([&] { return !m_toolkit.questions.empty(); }));
+            ASSERT_EQ(m_toolkit.questions.size(), 1u);
             EXPECT_EQ(
-                toolkit.questions[0], Messages::SaveBeforeClosing(QStringLiteral("kyle.mpc")));
-            EXPECT_EQ(form.isVisible(), !a.closes);
-            EXPECT_EQ(LevelsOf(CharFile::LoadLevels(file)), a.saves ? Moved() : kKyleLevels);
-            EXPECT_TRUE(toolkit.boxes.empty());
+                m_toolkit.questions[0], Messages::SaveBeforeClosing(QStringLiteral("kyle.mpc")));
+            EXPECT_EQ(m_form.isVisible(), !a.closes);
+            EXPECT_EQ(LevelsOf(CharFile::LoadLevels(m_file)), a.saves ? Moved() : kKyleLevels);
+            EXPECT_TRUE(m_toolkit.boxes.empty());
             EXPECT_EQ(title(), a.saves ? kTitle : kTitle + u'*');
         }
     }
     // Nothing unsaved: nothing asked.
     show();
     loadAndMove();
-    form.force(1)->setValue(4);
-    EXPECT_TRUE(form.close());
-    EXPECT_TRUE(toolkit.questions.empty());
+    m_form.force(1)->setValue(4);
+    EXPECT_TRUE(m_form.close());
+    EXPECT_TRUE(m_toolkit.questions.empty());
 }
 
 // At the session's end the window closes without a question, which would
@@ -167,10 +167,10 @@ TEST_F(UnsavedChangesTest, ClosingAsksFirst)
 TEST_F(UnsavedChangesTest, TheSessionsEndAsksNothing)
 {
     loadAndMove();
-    form.endSession();
-    EXPECT_TRUE(form.close());
-    EXPECT_TRUE(toolkit.questions.empty());
-    EXPECT_EQ(LevelsOf(CharFile::LoadLevels(file)), kKyleLevels);
+    m_form.endSession();
+    EXPECT_TRUE(m_form.close());
+    EXPECT_TRUE(m_toolkit.questions.empty());
+    EXPECT_EQ(LevelsOf(CharFile::LoadLevels(m_file)), kKyleLevels);
 }
 
 // Save under the question, when the save fails: its box shows, and the
@@ -178,15 +178,15 @@ TEST_F(UnsavedChangesTest, TheSessionsEndAsksNothing)
 TEST_F(UnsavedChangesTest, AFailedSaveUnderTheQuestionKeepsTheWindow)
 {
     loadAndMove();
-    fs::permissions(file, fs::perms(0444));
-    toolkit.answers.push_back(SaveAnswer::Save);
-    EXPECT_FALSE(form.close());
-    ASSERT_EQ(toolkit.boxes.size(), 1u);
-    EXPECT_EQ(toolkit.boxes[0].title, QStringLiteral("Error Saving"));
-    EXPECT_TRUE(form.isVisible());
+    fs::permissions(m_file, fs::perms(0444));
+    m_toolkit.answers.push_back(SaveAnswer::Save);
+    EXPECT_FALSE(m_form.close());
+    ASSERT_EQ(m_toolkit.boxes.size(), 1u);
+    EXPECT_EQ(m_toolkit.boxes[0].title, QStringLiteral("Error Saving"));
+    EXPECT_TRUE(m_form.isVisible());
     EXPECT_EQ(title(), kTitle + u'*');
-    EXPECT_EQ(LevelsOf(CharFile::LoadLevels(file)), kKyleLevels);
-    fs::permissions(file, fs::perms(0644));
+    EXPECT_EQ(LevelsOf(CharFile::LoadLevels(m_file)), kKyleLevels);
+    fs::permissions(m_file, fs::perms(0644));
 }
 
 // Opening another file, by the button, by Ctrl+O or by a drop, asks the
@@ -194,7 +194,7 @@ TEST_F(UnsavedChangesTest, AFailedSaveUnderTheQuestionKeepsTheWindow)
 TEST_F(UnsavedChangesTest, OpeningAnotherFileAsksFirst)
 {
     QMimeData drop;
-    drop.setUrls({ QUrl::fromLocalFile(FromPath(other)) });
+    drop.setUrls({ QUrl::fromLocalFile(FromPath(m_other)) });
     const struct {
         const char* what;
         bool throughTheDialog;
@@ -217,22 +217,22 @@ TEST_F(UnsavedChangesTest, OpeningAnotherFileAsksFirst)
             const bool cancelled = answer == SaveAnswer::Cancel;
             SCOPED_TRACE(way.what + std::string(cancelled ? ", Cancel" : ", Save"));
             loadAndMove();
-            toolkit.answers.push_back(answer);
-            toolkit.replies.push_back(FromPath(other));
-            way.open(form);
+            m_toolkit.answers.push_back(answer);
+            m_toolkit.replies.push_back(FromPath(m_other));
+            way.open(m_form);
             // A button's key clicks it after a moment.
             ASSERT_TRUE(WaitFor([&] {
-                return !toolkit.questions.empty()
-                    && (cancelled || form.currentFile() == FromPath(other));
+                return !m_toolkit.questions.empty()
+                    && (cancelled || m_form.currentFile() == FromPath(m_other));
             }));
-            ASSERT_EQ(toolkit.questions.size(), 1u);
+            ASSERT_EQ(m_toolkit.questions.size(), 1u);
             EXPECT_EQ(
-                toolkit.questions[0], Messages::SaveBeforeOpening(QStringLiteral("kyle.mpc")));
-            EXPECT_EQ(toolkit.opens.size(), cancelled || !way.throughTheDialog ? 0u : 1u);
-            EXPECT_EQ(form.currentFile(), FromPath(cancelled ? file : other));
-            EXPECT_EQ(form.force(1)->value(), cancelled ? 2 : 4);
-            EXPECT_EQ(LevelsOf(CharFile::LoadLevels(file)), cancelled ? kKyleLevels : Moved());
-            toolkit.replies.clear();
+                m_toolkit.questions[0], Messages::SaveBeforeOpening(QStringLiteral("kyle.mpc")));
+            EXPECT_EQ(m_toolkit.opens.size(), cancelled || !way.throughTheDialog ? 0u : 1u);
+            EXPECT_EQ(m_form.currentFile(), FromPath(cancelled ? m_file : m_other));
+            EXPECT_EQ(m_form.force(1)->value(), cancelled ? 2 : 4);
+            EXPECT_EQ(LevelsOf(CharFile::LoadLevels(m_file)), cancelled ? kKyleLevels : Moved());
+            m_toolkit.replies.clear();
         }
     }
 }

@@ -3,6 +3,9 @@
 // Each box is photographed by the compositor and the ink of its title
 // compared with that of the same title on a box wide enough for any title.
 // Run by wayland_title_test.sh, which starts the compositor.
+#include <chrono>
+#include <thread>
+
 #include <QApplication>
 #include <QDir>
 #include <QImage>
@@ -14,7 +17,7 @@
 
 #include "runtime/test_support.h"
 #include "runtime/text.h"
-#include "window/toolkit.h"
+#include "window/qt_toolkit.h"
 
 namespace {
 
@@ -85,16 +88,29 @@ struct Shown {
 
 class WaylandTitle : public ::testing::Test {
 protected:
+    // The empty desktop once the shell has drawn it: its background has
+    // taken the place of the compositor's black screen, and two pictures in
+    // a row agree. Ten seconds at most.
     static void SetUpTestSuite()
     {
         ASSERT_EQ(QApplication::platformName(), QStringLiteral("wayland"));
-        s_desktop = Screenshot();
-        ASSERT_FALSE(s_desktop.isNull()) << "weston-screenshooter gave no picture";
+        QImage previous;
+        for (int tries = 0; tries < 100; ++tries) {
+            s_desktop = Screenshot();
+            ASSERT_FALSE(s_desktop.isNull()) << "weston-screenshooter gave no picture";
+            QImage black(s_desktop.size(), s_desktop.format());
+            black.fill(Qt::black);
+            if (s_desktop == previous && s_desktop != black)
+                return;
+            previous = s_desktop;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        FAIL() << "the desktop did not settle";
     }
 
     // Shows the box as the program does and photographs it once drawn: when
-    // two pictures in a row agree, the compositor's opening animation (and
-    // the last box's closing one) is over. Ten seconds at most.
+    // two pictures in a row agree, Qt has drawn all of it and the last box
+    // has gone. Ten seconds at most.
     Shown show(const QString& prompt, const QString& title)
     {
         QImage shot;
@@ -107,7 +123,7 @@ protected:
             const bool drawn = box && !shot.isNull() && shot == previous
                 && !ChangedArea(shot, s_desktop, kPanelHeight).isEmpty();
             previous = shot;
-            if (!drawn && ++tries < 40)
+            if (!drawn && ++tries < 100)
                 return;
             poll.stop();
             if (box)
@@ -115,9 +131,9 @@ protected:
             else
                 QApplication::closeAllWindows();
         });
-        poll.start(250);
+        poll.start(100);
         QtToolkit toolkit;
-        toolkit.MsgBox(prompt, 0, title);
+        toolkit.showMessage({ prompt, MsgStyle::Plain, title });
         if (shot.isNull())
             return {};
         const QRect box = ChangedArea(shot, s_desktop, kPanelHeight);

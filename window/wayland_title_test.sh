@@ -12,9 +12,13 @@ export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" \
     XDG_DATA_HOME="$work/home/.local/share" XDG_CACHE_HOME="$work/home/.cache" \
     XDG_STATE_HOME="$work/home/.local/state" XDG_RUNTIME_DIR="$work/runtime"
 unset DISPLAY QT_QPA_PLATFORMTHEME QT_WAYLAND_DISABLE_WINDOWDECORATION XDG_CURRENT_DESKTOP
+# The desktop and each box show at once, and a box that closes goes at once:
+# a picture that the test takes shows them whole or not at all.
+printf '[shell]\nstartup-animation=none\nclose-animation=none\n' >"$work/weston.ini"
 # --debug lets weston-screenshooter photograph the screen.
-weston --backend=headless-backend.so --use-pixman --width=1024 --height=768 \
-    --socket=strevane-test --idle-time=0 --debug >"$work/weston.log" 2>&1 &
+weston --config="$work/weston.ini" --backend=headless-backend.so --use-pixman \
+    --width=1024 --height=768 --socket=strevane-test --idle-time=0 --debug \
+    >"$work/weston.log" 2>&1 &
 weston=$!
 n=0
 until [ -S "$work/runtime/strevane-test" ]; do
@@ -26,8 +30,6 @@ until [ -S "$work/runtime/strevane-test" ]; do
     sleep 0.1
     n=$((n + 1))
 done
-# The shell's panel and background take a moment to appear.
-sleep 1
 export WAYLAND_DISPLAY=strevane-test QT_QPA_PLATFORM=wayland QT_WAYLAND_DECORATION=bradient
 # Qt's Wayland plugin leaves a few of libwayland's objects for the process's
 # end; a sanitizer build's leak check would count them.

@@ -88,16 +88,11 @@ gone() {
     done
 }
 
-# The bytes the editor writes for the test's kyle.mpc with levels $1..$15.
+# The file that holds what the editor writes for the test's kyle.mpc with
+# Force1 at $1 (0 or 5) and every other level as loaded, for a test in
+# window/.
 kyle_saved() {
-    printf 'version 1\r\nmodel: ky.3do\r\nsoundclass: ky.snd\r\nsidemat: sabergreen0.mat\n'
-    printf 'tipmat: sabergreen1.mat\r\n\nforcepowers:\n'
-    bin=20
-    for level in "$@"; do
-        printf 'bin: %d value: %d.000000\n' "$bin" "$level"
-        bin=$((bin + 1))
-    done
-    printf 'spendable stars: 0.000000\r\n'
+    echo "$(dirname "$0")/../charfile/testdata/kyle-saved-force1-$1.mpc"
 }
 
 # Waits up to ten seconds for file $2 to hold exactly what file $1 holds;
