@@ -176,9 +176,17 @@ TEST(SaveRace, AWriterInPlaceNeverMakesASaveDropTheVersionLine)
 // refused by its number, a 1 GiB file is read to its end, and a 640 MiB file
 // with two hard links is saved in place. Each is an outcome, never the end
 // of the child.
+// GCC says that AddressSanitizer is on by a macro, clang by a feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define STREVANE_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#define STREVANE_ADDRESS_SANITIZER __has_feature(address_sanitizer)
+#else
+#define STREVANE_ADDRESS_SANITIZER 0
+#endif
 TEST(HugeFiles, LoadAndSaveInASmallAddressSpace)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if STREVANE_ADDRESS_SANITIZER
     GTEST_SKIP() << "AddressSanitizer's shadow memory does not fit the limit";
 #else
     TempFolder folder;

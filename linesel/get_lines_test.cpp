@@ -328,9 +328,8 @@ TEST_F(GetLinesTest, ThirtyTwoThousandSevenHundredSixtySevenLinesAreTheMost)
              std::pair { "too-many-open-end.txt", NumberedLines(32768, "\n", "") },
              std::pair { "too-many-empty-lines.txt", std::string(32768, '\n') },
          }) {
-        EXPECT_EQ(
-            ErrorOf([&] { GetLinesText(WriteBytes(m_folder / name, bytes), "0"); }), Err::Overflow)
-            << name;
+        const auto file = WriteBytes(m_folder / name, bytes);
+        EXPECT_EQ(ErrorOf([&] { GetLinesText(file, "0"); }), Err::Overflow) << name;
     }
 }
 

@@ -72,6 +72,8 @@ const QKeySequence kExitKey(Qt::CTRL | Qt::Key_Q);
 template <typename... Handlers> struct Overloaded : Handlers... {
     using Handlers::operator()...;
 };
+// Spelt out for clang before 17, which deduces no aggregate's arguments.
+template <typename... Handlers> Overloaded(Handlers...) -> Overloaded<Handlers...>;
 
 // Title bars and task bars ask at most 64 pixels, even at 200 %; a larger
 // picture (a switcher's) comes from the icon theme, or on Windows from the
