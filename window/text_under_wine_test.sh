@@ -36,9 +36,10 @@ new_prefix
 # other two.
 for key in 'HKCU\Control Panel\Desktop' 'HKCU\Software\Wine\Fonts' \
     'HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts'; do
-    "$wine64" reg add "$key" /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
+    "$wine64" reg add "$key" /v LogPixels /t REG_DWORD /d "$dpi" /f >"$work/reg.log" 2>&1 ||
+        fail "reg add $key: $(cat "$work/reg.log")"
 done
-"$wineserver" -w
+"$wineserver" -w || fail "Wine's server did not end"
 
 start_display
 scale=$(awk -v dpi="$dpi" 'BEGIN { print dpi / 96 }')
@@ -56,7 +57,8 @@ grey='#F5F5F5'
 ink() {
     convert "$1" -colorspace Gray -fx "max(0, 0.9608 - u) / 0.9608" -format '%[fx:mean*w*h]' info:
 }
-box=$(convert "$screenshot" -fill black +opaque "$grey" -fill white -opaque "$grey" -format '%@' info:)
+box=$(convert "$screenshot" -fill black +opaque "$grey" -fill white -opaque "$grey" -format '%@' info:) ||
+    fail "no grey region in the screenshot"
 left=${box#*+}
 left=${left%+*}
 top=${box##*+}
@@ -73,8 +75,9 @@ top=$((top + first))
 # fifteen rows), left of the sliders.
 geometry=$(awk -v s="$scale" -v x="$left" -v y="$top" \
     'BEGIN { printf "%dx%d+%d+%d", 113 * s, 361 * s, x + 4 * s, y + 4 * s }')
-convert "$screenshot" -crop "$geometry" +repage "$work/captions.png"
-drawn=$(ink "$work/captions.png")
+convert "$screenshot" -crop "$geometry" +repage "$work/captions.png" ||
+    fail "no captions' column at $geometry"
+drawn=$(ink "$work/captions.png") || fail "no ink measured in the captions"
 
 # The dialog font, Tahoma 8.25 points, as FreeType draws it at this size.
 expected=0
@@ -82,7 +85,7 @@ for caption in "Force Level" "Force Jump" "Force Speed" "Force Seeing" "Force Pu
     "Force Heal" "Force Persuasion" "Force Blinding" "Force Absorb" "Force Protection" \
     "Force Throw" "Force Grip" "Force Lightning" "Force Destruction" "Force Deadlysight"; do
     convert -background "$grey" -fill black -font "$font" -density "$dpi" -pointsize 8.25 \
-        label:"$caption" "$work/caption.png"
+        label:"$caption" "$work/caption.png" || fail "FreeType did not draw \"$caption\""
     expected=$(awk -v a="$expected" -v b="$(ink "$work/caption.png")" 'BEGIN { print a + b }')
 done
 ratio=$(awk -v a="$drawn" -v b="$expected" 'BEGIN { printf "%.3f", a / b }')
