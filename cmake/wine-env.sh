@@ -29,4 +29,8 @@ new_prefix() {
         return 1
     fi
     cp /usr/share/wine/fonts/*.ttf "$prefix/drive_c/windows/Fonts/" 2>/dev/null || true
+    # Until the server has ended, the prefix's first start is not over: a
+    # program started meanwhile starts the system's services a second time,
+    # and every later program in the prefix then waits about 20 s.
+    "$wineserver" -w
 }

@@ -31,7 +31,6 @@ fail() {
 
 unset DISPLAY
 new_prefix
-"$wineserver" -w
 start_display
 
 # Shows the program with AppsUseLightTheme $1 and leaves its picture in $2.

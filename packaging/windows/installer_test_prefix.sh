@@ -35,7 +35,6 @@ wine() {
 now() { date +%s%3N; }
 
 new_prefix
-"$wineserver" -w
 unix() { wine winepath -u "$1"; }
 local_app_data=$(wine cmd /c echo %LOCALAPPDATA%)
 app_data=$(wine cmd /c echo %APPDATA%)
