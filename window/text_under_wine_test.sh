@@ -11,20 +11,9 @@ dpi=$3
 screenshot=$4
 font=/usr/share/wine/fonts/tahoma.ttf
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/strevane-text-under-wine.XXXXXX")
-prefix="$work/prefix"
-# shellcheck source=cmake/wine-env.sh
-. "$(dirname "$0")/../cmake/wine-env.sh"
-unset WAYLAND_DISPLAY
 # shellcheck source=window/x_display.sh
 . "$(dirname "$0")/x_display.sh"
-own_home
-finish() {
-    "$wineserver" -k 2>/dev/null || true
-    stop_display
-    rm -rf "$work"
-}
-trap finish EXIT
+wine_display_test "$(dirname "$0")/../cmake/wine-env.sh"
 fail() {
     echo "FAIL: $*" >&2
     exit 1

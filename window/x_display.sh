@@ -1,9 +1,10 @@
-# shellcheck shell=sh disable=SC2154 # $work comes from the sourcing script
+# shellcheck shell=sh disable=SC2154 # $work: the sourcing script's, or wine_display_test's
 # Shell functions for the tests that drive a program in a real X display,
-# sourced by them: a home folder of their own, a private Xvfb, waiting for a
-# window by its title, and the file a save of the test's kyle.mpc writes.
-# The sourcing script sets $work (a scratch folder) and calls stop_display
-# when it ends.
+# sourced by them: a home folder of their own, a Wine prefix of their own for
+# a Windows program, a private Xvfb, waiting for a window by its title, and
+# the file a save of the test's kyle.mpc writes. The sourcing script sets
+# $work (a scratch folder), or has wine_display_test make it, and stops the
+# display when it ends.
 
 xvfb=
 
@@ -17,6 +18,26 @@ end_editor_test() {
 }
 editor_test() {
     trap end_editor_test EXIT
+}
+
+# For a test of a Windows program under Wine: $work, a scratch folder named
+# after the test, with the test's own prefix in it; Wine's environment (the
+# wine-env.sh named by $1, which needs $wine64); a home folder of the test's
+# own; and, when the test ends, the prefix's server and the display stopped
+# and $work removed.
+wine_display_test() {
+    work=$(mktemp -d "${TMPDIR:-/tmp}/strevane-$(basename "$0" .sh).XXXXXX")
+    prefix="$work/prefix"
+    # shellcheck source=cmake/wine-env.sh
+    . "$1"
+    unset WAYLAND_DISPLAY
+    own_home
+    trap end_wine_display_test EXIT
+}
+end_wine_display_test() {
+    "$wineserver" -k 2>/dev/null || true
+    stop_display
+    rm -rf "$work"
 }
 
 # Fails the test with a reason, and the program's output ($work/log) after

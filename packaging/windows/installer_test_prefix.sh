@@ -5,20 +5,10 @@
 # script sets $wine64, $installer (the installer built), $exe (the
 # strevane.exe built), $web_page and $screenshot (where a failure leaves a
 # picture of the screen).
-work=$(mktemp -d "${TMPDIR:-/tmp}/strevane-installer.XXXXXX")
-prefix="$work/prefix"
-# shellcheck source-path=SCRIPTDIR source=../../cmake/wine-env.sh
-. "$(dirname "$0")/../../cmake/wine-env.sh"
-unset WAYLAND_DISPLAY DISPLAY
 # shellcheck source-path=SCRIPTDIR source=../../window/x_display.sh
 . "$(dirname "$0")/../../window/x_display.sh"
-own_home
-finish() {
-    "$wineserver" -k 2>/dev/null || true
-    stop_display
-    rm -rf "$work"
-}
-trap finish EXIT
+wine_display_test "$(dirname "$0")/../../cmake/wine-env.sh"
+unset DISPLAY
 fail() {
     echo "FAIL: $*" >&2
     [ -z "${DISPLAY:-}" ] || import -window root "$screenshot.failed.png" 2>/dev/null || true
