@@ -16,14 +16,6 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/strevane-ends-cleanly.XXXXXX")
 . "$(dirname "$0")/x_display.sh"
 own_home
 editor_test
-shows() {
-    window "^$1\$" "$2"
-}
-keys() {
-    xdotool windowfocus --sync "$1" 2>/dev/null || true
-    shift
-    xdotool key --delay 40 "$@"
-}
 # Sends signal $1 to the program and waits up to $2 tenths of a second for it
 # to end with status 0.
 ends_on() {

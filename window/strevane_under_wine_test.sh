@@ -28,7 +28,7 @@ focus() {
     sleep 0.3
 }
 # Keys for the active window, which Wine's desktop passes on to it.
-keys() {
+desktop_keys() {
     focus
     xdotool key --delay 50 "$@"
 }
@@ -67,7 +67,7 @@ desktop=$(window '^Strevane - Wine desktop$' 100) || fail "no Wine desktop"
 xdotool mousemove --window "$desktop" 210 250
 
 # Open MPC File has the focus when the window opens.
-keys space
+desktop_keys space
 window '^Open Jedi Knight MPC File$' 100 >/dev/null || fail "Open MPC File showed no dialog"
 # Windows' own dialog, not Qt's: asked of Wine from the same desktop.
 "$wine64" explorer /desktop=Strevane,420x500 "$class_probe" 'Open Jedi Knight MPC File' \
@@ -86,7 +86,7 @@ xdotool type --delay 30 kyle.mpc
 # The name field's completion list may take the first Return.
 box=
 for _ in 1 2 3; do
-    keys Return
+    desktop_keys Return
     if box=$(window '^Strevane$' 20); then
         break
     fi
@@ -94,18 +94,18 @@ done
 [ -n "$box" ] || fail "kyle.mpc did not open: the dialog did not start in the game's Player folder"
 
 # The line-21 message; then Force1 one step up, and Save (Tab 15 times on).
-keys Return
+desktop_keys Return
 gone '^Strevane$' "the line-21 message did not close"
-keys Tab Right
+desktop_keys Tab Right
 import -window "$desktop" "$screenshot" || fail "no screenshot"
-keys Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab space
+desktop_keys Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab space
 
 # The file as the editor writes it: Force1 at 5, every other level as loaded.
 until_same "$(kyle_saved 5)" "$player/kyle.mpc" "the saved file is not the expected one"
 
 # Quit, then nothing new under HKEY_CURRENT_USER\Software but the file
 # dialog's recent places, and no new file in the users' folders.
-keys ctrl+q
+desktop_keys ctrl+q
 gone "^Marbek's Strevane" "Ctrl+Q did not end the program"
 "$wineserver" -k 2>/dev/null || true
 "$wineserver" -w
@@ -124,9 +124,9 @@ export DISPLAY
 box=$(window '^Strevane$' 600) || fail "kyle.mpc named on the command line did not open"
 desktop=$(window '^Strevane - Wine desktop$' 100) || fail "no Wine desktop"
 xdotool mousemove --window "$desktop" 210 250
-keys Return
+desktop_keys Return
 gone '^Strevane$' "the line-21 message did not close"
-keys Tab Right
+desktop_keys Tab Right
 window "^Marbek's Strevane - 1\.0\*\$" 50 >/dev/null || fail "the title shows no unsaved change"
 # Sent to the windows of the desktop the program is in.
 "$wine64" explorer /desktop=Strevane,420x500 wineboot --end-session >/dev/null 2>&1 || true

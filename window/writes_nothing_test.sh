@@ -15,14 +15,6 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/strevane-writes-nothing.XXXXXX")
 # shellcheck source=window/x_display.sh
 . "$(dirname "$0")/x_display.sh"
 editor_test
-shows() {
-    window "^$1\$" "$2"
-}
-keys() {
-    xdotool windowfocus --sync "$1" 2>/dev/null || true
-    shift
-    xdotool key --delay 40 "$@"
-}
 
 watched="home config data cache state runtime"
 for folder in $watched; do

@@ -98,6 +98,19 @@ window() {
     return 1
 }
 
+# The id of the shown window whose whole title matches the pattern $1, once
+# it shows, within $2 tenths of a second.
+shows() {
+    window "^$1\$" "$2"
+}
+
+# Types the keys $2... into the window whose id is $1.
+keys() {
+    xdotool windowfocus --sync "$1" 2>/dev/null || true
+    shift
+    xdotool key --delay 40 "$@"
+}
+
 # Waits up to five seconds until no shown window's title matches the pattern
 # $1; else fails with $2.
 gone() {
