@@ -41,6 +41,14 @@ state() {
     (cd "$profile" && find . -path ./Temp -prune -o -type f -print0 | xargs -0 sha256sum |
         sort -k 2) >"$work/$1.files"
 }
+# Fails unless the status $2 is 2 and the state is as it was before; $1
+# says what was tried.
+left_as_it_was() {
+    [ "$2" -eq 2 ] || fail "$1: the status is $2, not 2"
+    state after
+    diff "$work/before.reg" "$work/after.reg" >&2 || fail "$1: the registry changed"
+    diff "$work/before.files" "$work/after.files" >&2 || fail "$1: the profile's files changed"
+}
 # Runs the installer or uninstaller ($2...) and fails unless it ends with
 # status 2 and leaves the state as it was; $1 says what was tried.
 refused() {
@@ -51,10 +59,7 @@ refused() {
     started=$(now)
     "$wine64" "$@" >/dev/null 2>&1 || status=$?
     ms=$(($(now) - started))
-    [ "$status" -eq 2 ] || fail "$what: the status is $status, not 2"
-    state after
-    diff "$work/before.reg" "$work/after.reg" >&2 || fail "$what: the registry changed"
-    diff "$work/before.files" "$work/after.files" >&2 || fail "$what: the profile's files changed"
+    left_as_it_was "$what" "$status"
     echo "ok: $what: status 2 after $ms ms, nothing changed"
 }
 
@@ -113,10 +118,7 @@ convert "$work/screen.png" -trim +repage "$screenshot"
 press Escape
 status=0
 wait "$setup" || status=$?
-[ "$status" -eq 2 ] || fail "Cancel in the box: the status is $status, not 2"
-state after
-diff "$work/before.reg" "$work/after.reg" >&2 || fail "Cancel in the box: the registry changed"
-diff "$work/before.files" "$work/after.files" >&2 || fail "Cancel in the box: the files changed"
+left_as_it_was "Cancel in the box" "$status"
 echo "ok: the box names Strevane, and Cancel changes nothing"
 kill "$editor" 2>/dev/null || true
 wait "$editor" 2>/dev/null || true
@@ -158,10 +160,7 @@ window '^Strevane Setup' 100 >/dev/null || fail "the box is not shown"
 press n
 status=0
 wait "$setup" || status=$?
-[ "$status" -eq 2 ] || fail "No in the box: the status is $status, not 2"
-state after
-diff "$work/before.reg" "$work/after.reg" >&2 || fail "No in the box: the registry changed"
-diff "$work/before.files" "$work/after.files" >&2 || fail "No in the box: the files changed"
+left_as_it_was "No in the box" "$status"
 echo "ok: an older version over a newer asks first, and No changes nothing"
 stop_display
 unset DISPLAY
