@@ -27,9 +27,9 @@ show() {
     "$wine64" reg add 'HKCU\Software\Microsoft\Windows\CurrentVersion\Themes\Personalize' \
         /v AppsUseLightTheme /t REG_DWORD /d "$1" /f >/dev/null 2>&1
     "$wine64" explorer /desktop=Strevane,420x500 "$exe" >"$work/strevane.log" 2>&1 &
-    window "^Marbek's Strevane - 1\\.0\$" 600 >/dev/null ||
+    window "^Marbek's Strevane - 1\\.0\$" >/dev/null ||
         fail "no window titled \"Marbek's Strevane - 1.0\""
-    desktop=$(window '^Strevane - Wine desktop$' 100) || fail "no Wine desktop"
+    desktop=$(window '^Strevane - Wine desktop$') || fail "no Wine desktop"
     sleep 1
     import -window "$desktop" "$2" || fail "no screenshot"
     "$wineserver" -k

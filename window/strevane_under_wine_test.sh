@@ -59,16 +59,16 @@ start_display
 # In a Wine desktop of its own, which draws the windows' frames and keeps
 # their focus as Windows does, with no window manager needed.
 "$wine64" explorer /desktop=Strevane,420x500 "$exe" >"$work/strevane.log" 2>&1 &
-window "^Marbek's Strevane - 1\.0\$" 600 >/dev/null ||
+window "^Marbek's Strevane - 1\.0\$" >/dev/null ||
     fail "no window titled \"Marbek's Strevane - 1.0\""
-desktop=$(window '^Strevane - Wine desktop$' 100) || fail "no Wine desktop"
+desktop=$(window '^Strevane - Wine desktop$') || fail "no Wine desktop"
 # Wine takes keys into its desktop only with the pointer over its windows,
 # which open in the middle.
 xdotool mousemove --window "$desktop" 210 250
 
 # Open MPC File has the focus when the window opens.
 desktop_keys space
-window '^Open Jedi Knight MPC File$' 100 >/dev/null || fail "Open MPC File showed no dialog"
+window '^Open Jedi Knight MPC File$' >/dev/null || fail "Open MPC File showed no dialog"
 # Windows' own dialog, not Qt's: asked of Wine from the same desktop.
 "$wine64" explorer /desktop=Strevane,420x500 "$class_probe" 'Open Jedi Knight MPC File' \
     "Z:$work/dialog-class" >/dev/null 2>&1 &
@@ -87,7 +87,7 @@ xdotool type --delay 30 kyle.mpc
 box=
 for _ in 1 2 3; do
     desktop_keys Return
-    if box=$(window '^Strevane$' 20); then
+    if box=$(window '^Strevane$'); then
         break
     fi
 done
@@ -121,13 +121,13 @@ DISPLAY=$shown
 export DISPLAY
 "$wine64" explorer /desktop=Strevane,420x500 "$exe" 'C:\Games\Jedi Knight\Player\kyle.mpc' \
     >"$work/strevane.log" 2>&1 &
-box=$(window '^Strevane$' 600) || fail "kyle.mpc named on the command line did not open"
-desktop=$(window '^Strevane - Wine desktop$' 100) || fail "no Wine desktop"
+box=$(window '^Strevane$') || fail "kyle.mpc named on the command line did not open"
+desktop=$(window '^Strevane - Wine desktop$') || fail "no Wine desktop"
 xdotool mousemove --window "$desktop" 210 250
 desktop_keys Return
 gone '^Strevane$' "the line-21 message did not close"
 desktop_keys Tab Right
-window "^Marbek's Strevane - 1\.0\*\$" 50 >/dev/null || fail "the title shows no unsaved change"
+window "^Marbek's Strevane - 1\.0\*\$" >/dev/null || fail "the title shows no unsaved change"
 # Sent to the windows of the desktop the program is in.
 "$wine64" explorer /desktop=Strevane,420x500 wineboot --end-session >/dev/null 2>&1 || true
 gone "^Marbek's Strevane" "the session's end did not end the program"

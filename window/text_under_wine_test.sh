@@ -34,9 +34,9 @@ start_display
 scale=$(awk -v dpi="$dpi" 'BEGIN { print dpi / 96 }')
 size=$(awk -v s="$scale" 'BEGIN { printf "%dx%d", 420 * s, 500 * s }')
 "$wine64" explorer "/desktop=Strevane,$size" "$exe" >"$work/strevane.log" 2>&1 &
-window "^Marbek's Strevane - 1\.0\$" 600 >/dev/null ||
+window "^Marbek's Strevane - 1\.0\$" >/dev/null ||
     fail "no window titled \"Marbek's Strevane - 1.0\""
-desktop=$(window '^Strevane - Wine desktop$' 100) || fail "no Wine desktop"
+desktop=$(window '^Strevane - Wine desktop$') || fail "no Wine desktop"
 sleep 1
 import -window "$desktop" "$screenshot" || fail "no screenshot"
 
