@@ -13,8 +13,18 @@
 # a minute, enough for a machine ten times slower than a loaded one.
 
 xvfb=
-# The longest wait, in tenths of a second.
-bound=600
+# The longest wait, in seconds.
+bound=60
+
+# The time, in seconds, at which a wait that starts now has lasted too long.
+deadline() {
+    echo $(($(date +%s) + bound))
+}
+
+# Whether the time $1 has come.
+past() {
+    [ "$(date +%s)" -ge "$1" ]
+}
 
 # For a test of the Linux program: when the test ends, the program (its pid
 # in $editor, once started) is ended, the display stopped and $work removed.
@@ -77,11 +87,10 @@ own_home() {
 await() {
     what=$1
     shift
-    n=0
+    end=$(deadline)
     until "$@"; do
-        [ "$n" -lt "$bound" ] || fail "$what"
+        ! past "$end" || fail "$what"
         sleep 0.1
-        n=$((n + 1))
     done
 }
 
@@ -114,11 +123,10 @@ shown() {
 # The id of a shown window whose title matches the pattern $1, once one
 # shows; fails when none has shown within the longest wait.
 window() {
-    n=0
+    end=$(deadline)
     until shown "$1"; do
-        [ "$n" -lt "$bound" ] || return 1
+        ! past "$end" || return 1
         sleep 0.1
-        n=$((n + 1))
     done
 }
 
@@ -130,7 +138,7 @@ shows() {
 # The id of a popup menu that shows, once one does; fails when none has
 # shown within the longest wait.
 menu() {
-    n=0
+    end=$(deadline)
     while :; do
         # A menu's title is not one that a search by name sees.
         for id in $(xdotool search --onlyvisible --name '' 2>/dev/null); do
@@ -139,9 +147,8 @@ menu() {
                 return 0
             fi
         done
-        [ "$n" -lt "$bound" ] || return 1
+        ! past "$end" || return 1
         sleep 0.1
-        n=$((n + 1))
     done
 }
 
@@ -174,13 +181,12 @@ kyle_saved() {
 # Waits for file $2 to hold exactly what file $1 holds; else shows the
 # difference and fails with $3.
 until_same() {
-    n=0
+    end=$(deadline)
     until cmp -s "$1" "$2"; do
-        if [ "$n" -ge "$bound" ]; then
+        if past "$end"; then
             diff "$1" "$2" >&2 || true
             fail "$3"
         fi
         sleep 0.1
-        n=$((n + 1))
     done
 }

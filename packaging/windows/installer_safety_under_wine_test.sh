@@ -35,14 +35,13 @@ press() {
 # Waits until Wine's msgbox channel, in $work/msgbox.log, has shown a box
 # that says $1 (its trace line whole); else shows the log and fails with $2.
 box_says() {
-    n=0
+    end=$(deadline)
     until grep -qF "L\"$1\"" "$work/msgbox.log"; do
-        if [ "$n" -ge "$bound" ]; then
+        if past "$end"; then
             cat "$work/msgbox.log" >&2
             fail "$2"
         fi
         sleep 0.1
-        n=$((n + 1))
     done
 }
 

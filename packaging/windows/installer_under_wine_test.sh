@@ -69,8 +69,10 @@ desktop=$(window '^Strevane - Wine desktop$') || fail "no Wine desktop"
 sleep 0.5
 import -window "$desktop" "$screenshot" || fail "no screenshot"
 xdotool mousemove --window "$desktop" 210 250
-xdotool windowfocus --sync "$desktop" 2>/dev/null || true
-xdotool key --delay 50 Return ctrl+q
+keys "$desktop" Return
+gone '^Strevane$' "the line-21 message did not close"
+keys "$desktop" ctrl+q
+gone "^Marbek's Strevane" "Ctrl+Q did not end the program"
 "$wineserver" -w
 stop_display
 unset DISPLAY
