@@ -35,14 +35,10 @@ press() {
 # Waits until Wine's msgbox channel, in $work/msgbox.log, has shown a box
 # that says $1 (its trace line whole); else shows the log and fails with $2.
 box_says() {
-    end=$(deadline)
-    until grep -qF "L\"$1\"" "$work/msgbox.log"; do
-        if past "$end"; then
-            cat "$work/msgbox.log" >&2
-            fail "$2"
-        fi
-        sleep 0.1
-    done
+    if ! within grep -qF "L\"$1\"" "$work/msgbox.log"; then
+        cat "$work/msgbox.log" >&2
+        fail "$2"
+    fi
 }
 
 # The state a failed run must leave: the user's registry (but the keys Wine

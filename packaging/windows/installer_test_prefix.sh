@@ -151,10 +151,7 @@ release=$(sed -n 's/^RELEASE=//p' "$(dirname "$installer")/version.env")
 # the uninstaller's copy of itself takes it away once the uninstaller has
 # ended.
 until_folder_gone() {
-    end=$(deadline)
-    while [ -e "$installed" ] && ! past "$end"; do
-        sleep 0.02
-    done
+    within test ! -e "$installed" || true
 }
 # Runs the uninstaller as the uninstall entry's QuietUninstallString does,
 # and waits for its copy: the status is the uninstall's.
