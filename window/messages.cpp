@@ -140,7 +140,7 @@ QString SessionWaits(const QString& fileName)
 QString DiscardLabel(SaveBefore before, const QString& platform, const QString& themeLabel)
 {
     if (platform == QLatin1String("windows"))
-        return QStringLiteral("Don't Save");
+        return QStringLiteral("Do&n't Save");
     if (before == SaveBefore::Opening && themeLabel == QLatin1String("Close without Saving"))
         return QStringLiteral("Open without Saving");
     return themeLabel;

@@ -60,7 +60,7 @@ QString SessionWaits(const QString& fileName);
 
 // The label of the button that goes on without saving, asked before
 // closing or opening another file, given the Qt platform's name and its
-// theme's own label: Windows' "Don't Save"; where the theme's words name
+// theme's own label: Windows' "Don't Save" (N its access key); where the theme's words name
 // closing (GNOME's "Close without Saving"), words that name opening before
 // opening; else the theme's.
 QString DiscardLabel(SaveBefore before, const QString& platform, const QString& themeLabel);

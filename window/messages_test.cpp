@@ -93,8 +93,8 @@ TEST(Messages, DiscardLabelFitsThePlatformAndTheQuestion)
         const char* themeLabel;
         const char* label;
     } cases[] = {
-        { SaveBefore::Closing, "windows", "Discard", "Don't Save" },
-        { SaveBefore::Opening, "windows", "Discard", "Don't Save" },
+        { SaveBefore::Closing, "windows", "Discard", "Do&n't Save" },
+        { SaveBefore::Opening, "windows", "Discard", "Do&n't Save" },
         { SaveBefore::Closing, "xcb", "Close without Saving", "Close without Saving" },
         { SaveBefore::Opening, "xcb", "Close without Saving", "Open without Saving" },
         { SaveBefore::Opening, "wayland", "Close without Saving", "Open without Saving" },
