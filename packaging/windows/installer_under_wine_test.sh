@@ -100,9 +100,7 @@ snapshot claimed
 check_install Musepack.File
 wine reg query "$classes\\.mpc\\OpenWithProgids" /v Musepack.File >/dev/null ||
     fail "the install took the other program out of .mpc's OpenWithProgids"
-# Started by hand, without _?=, it runs as a copy in the temporary folder.
-"$wine64" "$install_dir\\uninstall.exe" /S >/dev/null 2>&1 || fail "the second uninstall failed"
-until_folder_gone
+uninstall_quietly || fail "the second uninstall failed"
 "$wineserver" -w
 check_uninstall
 snapshot claimed-uninstalled
