@@ -37,29 +37,22 @@ cp "$fixture" "$file"
 "$wineserver" -w
 start_display
 
-# Waits up to 60 seconds for process $1 to end; else fails with $2.
-until_ended() {
-    n=0
-    while kill -0 "$1" 2>/dev/null; do
-        [ "$n" -lt 600 ] || fail "$2"
-        sleep 0.1
-        n=$((n + 1))
-    done
-}
+# Whether process $1 has ended.
+ended() { ! kill -0 "$1" 2>/dev/null; }
 # Starts the editor on kyle.mpc and closes the line-21 message; with $1
 # "move", then moves Force1 one step up, which the title marks.
 start() {
     WINEDEBUG=-all,+relay "$wine64" "$exe" 'C:\kyle.mpc' >/dev/null 2>"$work/trace.log" &
     editor=$!
-    shows Strevane 600 >/dev/null || fail "kyle.mpc did not load (no line-21 message)"
-    desktop=$(shows 'Strevane - Wine desktop' 100) || fail "no Wine desktop"
+    shows Strevane >/dev/null || fail "kyle.mpc did not load (no line-21 message)"
+    desktop=$(shows 'Strevane - Wine desktop') || fail "no Wine desktop"
     # Wine takes keys into its desktop only with the pointer over it.
     xdotool mousemove --window "$desktop" 210 250
     keys "$desktop" Return
     gone '^Strevane$' "the line-21 message did not close"
     if [ "${1:-}" = move ]; then
         keys "$desktop" Tab Right
-        shows "Marbek's Strevane - 1\\.0\\*" 600 >/dev/null || fail "the title shows no change"
+        shows "Marbek's Strevane - 1\\.0\\*" >/dev/null || fail "the title shows no change"
     fi
 }
 # Sends WM_QUERYENDSESSION in the background; its answer goes to $work/answer.
@@ -71,16 +64,11 @@ query() {
 # Waits for the question, and for the reason the system is given while it
 # shows, whole; then answers it with the keys $1.
 answer() {
-    shows Strevane 600 >/dev/null || fail "WM_QUERYENDSESSION with a change not saved asked nothing"
+    shows Strevane >/dev/null || fail "WM_QUERYENDSESSION with a change not saved asked nothing"
     reason='ShutdownBlockReasonCreate([0-9a-f]*,[0-9a-f]* L"Strevane is asking whether to save the changes to kyle.mpc.")'
-    n=0
-    until grep -aq "$reason" "$work/trace.log"; do
-        [ "$n" -lt 600 ] || fail "the program gave the system no reason for the wait"
-        sleep 0.1
-        n=$((n + 1))
-    done
+    await "the program gave the system no reason for the wait" grep -aq "$reason" "$work/trace.log"
     keys "$desktop" "$1"
-    until_ended "$sender" "WM_QUERYENDSESSION got no answer"
+    await "WM_QUERYENDSESSION got no answer" ended "$sender"
 }
 # The answer to WM_QUERYENDSESSION must be $1.
 answered() {
@@ -90,7 +78,7 @@ answered() {
 # Sends WM_ENDSESSION with the session ending: the program must end with 0.
 end_session() {
     "$wine64" "$sender_exe" "Marbek's Strevane" end >/dev/null 2>&1 || fail "no WM_ENDSESSION sent"
-    until_ended "$editor" "WM_ENDSESSION did not end the program"
+    await "WM_ENDSESSION did not end the program" ended "$editor"
     status=0
     wait "$editor" || status=$?
     [ "$status" -eq 0 ] || fail "WM_ENDSESSION ended the program with status $status"
@@ -103,7 +91,7 @@ query
 answer Escape
 answered 0
 kill -0 "$editor" 2>/dev/null || fail "Cancel ended the program"
-shows "Marbek's Strevane - 1\\.0\\*" 10 >/dev/null || fail "after Cancel the title shows no change"
+shown "^Marbek's Strevane - 1\\.0\\*\$" >/dev/null || fail "after Cancel the title shows no change"
 cmp -s "$fixture" "$file" || fail "Cancel changed the file"
 grep -aq 'Call user32.ShutdownBlockReasonDestroy' "$work/trace.log" ||
     fail "the reason was not taken back once the question was answered"
@@ -131,10 +119,8 @@ echo "ok: Don't Save answered 1 and left the file; WM_ENDSESSION ended the progr
 # hold the answer back until it was answered).
 start
 query
-until_ended "$sender" "WM_QUERYENDSESSION without a change got no answer"
+await "WM_QUERYENDSESSION without a change got no answer" ended "$sender"
 answered 1
-if xdotool search --onlyvisible --name '^Strevane$' >/dev/null 2>&1; then
-    fail "without a change a question came up"
-fi
+none_shown '^Strevane$' || fail "without a change a question came up"
 end_session
 echo "ok: without a change WM_QUERYENDSESSION was answered 1 at once"

@@ -34,26 +34,26 @@ unshare --net --map-root-user "$manager_exe" "$work/address" <"$work/manager.in"
     >"$work/manager.out" 2>"$work/manager.err" &
 manager=$!
 exec 9>"$work/manager.in"
-n=0
-until [ -s "$work/address" ]; do
-    [ "$n" -lt 600 ] || fail "the session manager gave no address: $(cat "$work/manager.err")"
-    sleep 0.1
-    n=$((n + 1))
-done
+await "the session manager gave no address" test -s "$work/address"
 tell() { echo "$1" >&9; }
-# Waits up to 60 seconds for the manager's line $1 to be $2, whole.
+# Whether the manager's line $1 is $2, whole.
+line_is() {
+    [ "$(wc -l <"$work/manager.out")" -ge "$1" ] && [ "$(sed -n "$1p" "$work/manager.out")" = "$2" ]
+}
+# Waits for the manager's line $1 to be $2; else shows its lines and fails.
 said() {
-    n=0
-    until [ "$(sed -n "$1p" "$work/manager.out")" = "$2" ] &&
-        [ "$(wc -l <"$work/manager.out")" -ge "$1" ]; do
-        if [ "$n" -ge 600 ]; then
-            sed 's/^/manager: /' "$work/manager.out" >&2
+    line_is "$1" "$2" && return 0
+    end=$(deadline)
+    until line_is "$1" "$2"; do
+        if past "$end"; then
+            sed 's/^/manager: /' "$work/manager.out" "$work/manager.err" >&2
             fail "the manager's line $1 is not \"$2\""
         fi
         sleep 0.1
-        n=$((n + 1))
     done
 }
+# Whether the editor has ended.
+ended() { ! kill -0 "$editor" 2>/dev/null; }
 
 start_display
 export QT_QPA_PLATFORM=xcb
@@ -61,18 +61,18 @@ unset WAYLAND_DISPLAY QT_QPA_PLATFORMTHEME
 cp "$fixture" "$work/kyle.mpc"
 SESSION_MANAGER=$(cat "$work/address") "$strevane" "$work/kyle.mpc" >"$work/log" 2>&1 &
 editor=$!
-form=$(shows "Marbek's Strevane - 1\\.0" 600) || fail "no editor window"
-box=$(shows Strevane 600) || fail "kyle.mpc did not load"
+form=$(shows "Marbek's Strevane - 1\\.0") || fail "no editor window"
+box=$(shows Strevane) || fail "kyle.mpc did not load"
 keys "$box" Return
 gone "^Strevane$" "the line-21 message did not close"
 keys "$form" Tab Right
-shows "Marbek's Strevane - 1\\.0\\*" 600 >/dev/null || fail "the title shows no change"
+shows "Marbek's Strevane - 1\\.0\\*" >/dev/null || fail "the title shows no change"
 said 1 registered
 
 # Cancel: the shutdown is to be cancelled, and nothing changes.
 tell shutdown
 said 2 interacting
-box=$(shows Strevane 600) || fail "a shutdown with a change not saved asked nothing"
+box=$(shows Strevane) || fail "a shutdown with a change not saved asked nothing"
 keys "$box" Escape
 said 3 "done cancel"
 said 4 "not saved"
@@ -84,7 +84,7 @@ echo "ok: Cancel asked the manager to cancel the shutdown, and kept the change"
 # Save, the default button.
 tell shutdown
 said 5 interacting
-box=$(shows Strevane 600) || fail "the second shutdown asked nothing"
+box=$(shows Strevane) || fail "the second shutdown asked nothing"
 keys "$box" Return
 said 6 "done"
 said 7 saved
@@ -92,7 +92,7 @@ until_same "$(kyle_saved 5)" "$work/kyle.mpc" "Save did not save the change"
 echo "ok: Save saved Force1 at 5"
 
 # Nothing to save: no turn asked for.
-shows "Marbek's Strevane - 1\\.0" 100 >/dev/null || fail "the title still shows a change after Save"
+shows "Marbek's Strevane - 1\\.0" >/dev/null || fail "the title still shows a change after Save"
 tell shutdown
 said 8 saved
 tell cancelled
@@ -101,14 +101,9 @@ echo "ok: with nothing to save no turn to ask was asked for"
 # "die" with a change not saved: the program ends with 0, asking nothing,
 # and the file stays as it was saved.
 keys "$form" Right
-shows "Marbek's Strevane - 1\\.0\\*" 600 >/dev/null || fail "the title shows no change"
+shows "Marbek's Strevane - 1\\.0\\*" >/dev/null || fail "the title shows no change"
 tell die
-n=0
-while kill -0 "$editor" 2>/dev/null; do
-    [ "$n" -lt 600 ] || fail "the manager's die did not end the program"
-    sleep 0.1
-    n=$((n + 1))
-done
+await "the manager's die did not end the program" ended
 status=0
 wait "$editor" || status=$?
 editor=

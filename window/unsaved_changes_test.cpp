@@ -48,14 +48,16 @@ protected:
     void show()
     {
         m_form.show();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&m_form));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&m_form, kLongestWaitMs));
     }
 
     // The title as the window system shows it.
     QString title() { return m_form.windowHandle()->title(); }
 
     // kyle.mpc loaded afresh (what the sliders held discarded), and Force1
-    // moved from 4 to 2.
+    // moved from 4 to 2; the window has the keys again (a read that
+    // outlasts half a second shows the progress box, which has them until
+    // it goes).
     void loadAndMove()
     {
         WriteBytes(m_file, Fixture("kyle-crlf.mpc"));
@@ -64,6 +66,7 @@ protected:
         m_toolkit.replies.push_back(FromPath(m_file));
         QTest::mouseClick(m_form.command1(), Qt::LeftButton);
         ASSERT_EQ(m_form.currentFile(), FromPath(m_file));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&m_form, kLongestWaitMs));
         m_form.force(1)->setValue(2);
         m_toolkit.boxes.clear();
         m_toolkit.questions.clear();
@@ -292,7 +295,7 @@ TEST(UnsavedChangesWithQtDialogs, DiscardInTheRealBoxCloses)
     const fs::path file = WriteBytes(folder / "kyle.mpc", Fixture("kyle-lf.mpc"));
     Form1 form;
     form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, kLongestWaitMs));
     {
         ModalAnswer answer([](QWidget* modal) {
             if (auto* box = qobject_cast<QMessageBox*>(modal))

@@ -40,17 +40,16 @@ press_in() {
     xdotool key "$2"
 }
 
-# Waits up to 60 seconds for Wine's msgbox trace to hold, whole, the box's
-# text $1; else shows the trace and fails with $2.
+# Waits until Wine's msgbox channel, in $work/msgbox.log, has shown a box
+# that says $1 (its trace line whole); else shows the log and fails with $2.
 box_says() {
-    n=0
-    until grep -Fq "L\"$1\"" "$work/msgbox.log"; do
-        if [ "$n" -ge 600 ]; then
+    end=$(deadline)
+    until grep -qF "L\"$1\"" "$work/msgbox.log"; do
+        if past "$end"; then
             cat "$work/msgbox.log" >&2
             fail "$2"
         fi
         sleep 0.1
-        n=$((n + 1))
     done
 }
 
@@ -115,7 +114,7 @@ echo "ok: the same version repairs the install"
 start_display
 "$wine64" "$installed_exe" >"$work/strevane.log" 2>&1 &
 editor=$!
-window "^Marbek's Strevane - 1\\.0\$" 600 >/dev/null || fail "the installed program showed no window"
+window "^Marbek's Strevane - 1\\.0\$" >/dev/null || fail "the installed program showed no window"
 refused "a silent install while Strevane runs" 3 "$installer" /S
 refused "a silent uninstall while Strevane runs" 3 "$install_dir\\uninstall.exe" /S
 
@@ -124,7 +123,7 @@ refused "a silent uninstall while Strevane runs" 3 "$install_dir\\uninstall.exe"
 state before
 WINEDEBUG=-all,+msgbox "$wine64" "$installer" >/dev/null 2>"$work/msgbox.log" &
 setup=$!
-window '^Strevane Setup' 300 >/dev/null || fail "the installer showed no window"
+window '^Strevane Setup' >/dev/null || fail "the installer showed no window"
 # Return takes each page's default button (Next, I Agree) until the box
 # shows, however long each page takes to come.
 n=0
@@ -134,7 +133,7 @@ until grep -q 'MSGBOX_OnInit' "$work/msgbox.log"; do
     sleep 0.5
     n=$((n + 1))
 done
-box_says 'Strevane is running. Close Strevane, then click Retry to install it, or Cancel to leave Strevane as it is.' \
+box_says "Strevane is running. Close Strevane, then click Retry to install it, or Cancel to leave Strevane as it is." \
     "the box does not say to close Strevane"
 sleep 0.5
 # The screen cut to the windows on it (the box, the page under it, the
@@ -158,12 +157,7 @@ hold() {
     "$wine64" "$hold_open" "$install_dir\\README.txt" <"$work/hold.in" >"$work/hold.out" 2>/dev/null &
     holder=$!
     exec 9>"$work/hold.in"
-    n=0
-    until [ -s "$work/hold.out" ]; do
-        [ "$n" -lt 600 ] || fail "README.txt was not held"
-        sleep 0.1
-        n=$((n + 1))
-    done
+    await "README.txt was not held" test -s "$work/hold.out"
 }
 let_go() {
     exec 9>&-
@@ -182,15 +176,9 @@ refused "an older version over a newer, silently" 4 "$installer" /S
 state before
 WINEDEBUG=-all,+msgbox "$wine64" "$installer" >/dev/null 2>"$work/msgbox.log" &
 setup=$!
-n=0
-until grep -q 'MSGBOX_OnInit' "$work/msgbox.log"; do
-    [ "$n" -lt 300 ] || fail "no box asked before an older version went over a newer"
-    sleep 0.1
-    n=$((n + 1))
-done
 box_says "Strevane $newer is installed, which is newer than this Strevane $release. Replace it with the older version?" \
-    "the box does not say which is newer"
-window '^Strevane Setup' 100 >/dev/null || fail "the box is not shown"
+    "no box said which is newer before an older version went over a newer"
+window '^Strevane Setup' >/dev/null || fail "the box is not shown"
 press n
 status=0
 wait "$setup" || status=$?
@@ -206,25 +194,23 @@ refused "a silent uninstall with README.txt held open" 5 "$install_dir\\uninstal
 state before
 WINEDEBUG=-all,+msgbox "$wine64" "$install_dir\\uninstall.exe" >/dev/null 2>"$work/msgbox.log" &
 uninstaller=$!
-window '^Strevane Uninstall' 600 >/dev/null || fail "the uninstaller showed no window"
+window '^Strevane Uninstall' >/dev/null || fail "the uninstaller showed no window"
 # Return takes the confirmation page's Uninstall until the box shows.
-n=0
+end=$(deadline)
 until grep -q 'MSGBOX_OnInit' "$work/msgbox.log"; do
-    [ "$n" -lt 60 ] || fail "no box came up while README.txt was held"
+    ! past "$end" || fail "no box came up while README.txt was held"
     press_in '^Strevane Uninstall' Return
     sleep 0.5
-    n=$((n + 1))
 done
 box_says "Strevane could not be uninstalled: README.txt in $(printf '%s' "$install_dir" | sed 's/\\/\\\\/g') is open in another program. Close that program, then run the uninstaller again. Nothing was removed." \
     "the box does not name README.txt"
 press_in '^Strevane Uninstall' Return
 # Then the page says it was not completed, and Cancel closes it.
-n=0
+end=$(deadline)
 while kill -0 "$uninstaller" 2>/dev/null; do
-    [ "$n" -lt 60 ] || fail "the uninstaller's pages did not close"
+    ! past "$end" || fail "the uninstaller's pages did not close"
     press_in '^Strevane Uninstall' Escape
     sleep 0.5
-    n=$((n + 1))
 done
 status=0
 wait "$uninstaller" || status=$?
