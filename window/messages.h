@@ -60,9 +60,9 @@ QString SessionWaits(const QString& fileName);
 
 // The label of the button that goes on without saving, asked before
 // closing or opening another file, given the Qt platform's name and its
-// theme's own label: Windows' "Don't Save" (N its access key); where the theme's words name
-// closing (GNOME's "Close without Saving"), words that name opening before
-// opening; else the theme's.
+// theme's own label: Windows' "Don't Save" (N its access key); where the
+// theme's words name closing (GNOME's "Close without Saving"), words that
+// name opening before opening; else the theme's.
 QString DiscardLabel(SaveBefore before, const QString& platform, const QString& themeLabel);
 
 // What the progress dialog of a long read says: "Reading kyle.mpc…",
