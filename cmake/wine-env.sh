@@ -15,6 +15,48 @@ export LC_ALL=C.UTF-8
 export TMPDIR="$prefix/tmp"
 wineserver=$(dirname "$wine64")/wineserver
 
+# Runs the Windows program $@ under Wine as "$wine64" does, with its output,
+# errors and status, but starts it again, twice at most, when Wine ended it
+# before it ran. Wine's loader ends without a word, with the status of the
+# wineserver it had to start, when that server ends with a status other
+# than 0 or 2 (ntdll's start_server: "if (status) exit(status); /* server
+# failed */"); the server's own start ends with status 1 on a signal (its
+# first handlers, and its parent's "_exit(1)" for a child that died). Under
+# load a program met that now and then, about once in a few hundred starts,
+# most likely where a prefix's server ended with its last program (Debian
+# runs it with -p0) as the next one started. A program that ran and ended
+# with status 1 says why, so status 1 with nothing written on either output
+# is that start. For a program that may be started twice: a test program,
+# or a query or change of the registry.
+run_wine() {
+    out=$(mktemp)
+    err=$(mktemp)
+    # Its output goes to files, which the programs that Wine leaves running
+    # may keep open, and from there to this script's own as it comes; an
+    # asynchronous command's input would be /dev/null.
+    exec 5<&0
+    tries=0
+    while :; do
+        "$wine64" "$@" <&5 >"$out" 2>"$err" &
+        program=$!
+        tail -f -s 0.1 -n +1 --pid="$program" "$out" &
+        out_shown=$!
+        tail -f -s 0.1 -n +1 --pid="$program" "$err" >&2 &
+        err_shown=$!
+        status=0
+        wait "$program" || status=$?
+        wait "$out_shown" "$err_shown" || true
+        if [ "$status" -ne 1 ] || [ -s "$out" ] || [ -s "$err" ] || [ "$tries" -eq 2 ]; then
+            break
+        fi
+        tries=$((tries + 1))
+        echo "wine: Wine ended $1 before it ran (status 1, nothing written): starting it again" >&2
+    done
+    exec 5<&-
+    rm -f "$out" "$err"
+    return "$status"
+}
+
 # Stops the prefix's server and makes the prefix afresh, with Wine's own
 # fonts (package fonts-wine) in C:\Windows\Fonts, where Qt's offscreen
 # platform and Wine both find them. What Wine says meanwhile (the prefix it

@@ -11,13 +11,15 @@ wine_display_test "$(dirname "$0")/../../cmake/wine-env.sh"
 unset DISPLAY
 fail() {
     echo "FAIL: $*" >&2
+    [ ! -s "$work/wine.err" ] || tail -n 20 "$work/wine.err" | sed 's/^/wine: /' >&2
     [ -z "${DISPLAY:-}" ] || import -window root "$screenshot.failed.png" 2>/dev/null || true
     exit 1
 }
-# A Windows command's output without its CRs, and its exit status.
+# A Windows command's output without its CRs, and its exit status; what it
+# says on its error output is kept in $work/wine.err.
 wine() {
     status=0
-    "$wine64" "$@" >"$work/wine.out" 2>/dev/null || status=$?
+    run_wine "$@" >"$work/wine.out" 2>>"$work/wine.err" || status=$?
     tr -d '\r' <"$work/wine.out"
     return "$status"
 }
