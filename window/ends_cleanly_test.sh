@@ -16,16 +16,13 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/strevane-ends-cleanly.XXXXXX")
 . "$(dirname "$0")/x_display.sh"
 own_home
 editor_test
-# Sends signal $1 to the program and waits up to $2 tenths of a second for it
-# to end with status 0.
+# Sends signal $1 to the program and waits for it to end with status 0.
+ended() {
+    ! kill -0 "$editor" 2>/dev/null
+}
 ends_on() {
     kill -s "$1" "$editor"
-    n=0
-    while kill -0 "$editor" 2>/dev/null; do
-        [ "$n" -lt "$2" ] || fail "SIG$1 did not end the program"
-        sleep 0.1
-        n=$((n + 1))
-    done
+    await "SIG$1 did not end the program" ended
     status=0
     wait "$editor" || status=$?
     editor=
@@ -51,19 +48,19 @@ expected=$(kyle_saved 0)
 # A first line of 3 GiB with no line feed: refused, not read into memory.
 truncate -s 3G "$work/one-line.mpc"
 limited "$work/one-line.mpc"
-form=$(shows "Marbek's Strevane - 1\.0" 300) || fail "no editor window"
-box=$(shows "INVALID FILE DETECTED!" 600) || fail "a 3 GiB line got no message"
+form=$(shows "Marbek's Strevane - 1\.0") || fail "no editor window"
+box=$(shows "INVALID FILE DETECTED!") || fail "a 3 GiB line got no message"
 keys "$box" Return
-ends_on INT 100
+ends_on INT
 
 # 1 GiB of which the first bytes are a character file whose last row holds
 # no level: read through to its end, and refused.
 sed 's/^bin: 34 value: 0/bin: 34 value: x/' "$fixture" >"$work/huge.mpc"
 truncate -s 1G "$work/huge.mpc"
 limited "$work/huge.mpc"
-form=$(shows "Marbek's Strevane - 1\.0" 300) || fail "no editor window"
-shows "INVALID FILE DETECTED!" 600 >/dev/null || fail "a 1 GiB file got no message"
-ends_on HUP 100
+form=$(shows "Marbek's Strevane - 1\.0") || fail "no editor window"
+shows "INVALID FILE DETECTED!" >/dev/null || fail "a 1 GiB file got no message"
+ends_on HUP
 
 # A character file with a second hard link that has grown to 640 MiB since
 # it was loaded is saved in place: all of it becomes line feeds, then the file
@@ -71,15 +68,15 @@ ends_on HUP 100
 cp "$fixture" "$work/linked.mpc"
 ln "$work/linked.mpc" "$work/link.mpc"
 limited "$work/linked.mpc"
-form=$(shows "Marbek's Strevane - 1\.0" 300) || fail "no editor window"
-box=$(shows Strevane 300) || fail "kyle.mpc did not load"
+form=$(shows "Marbek's Strevane - 1\.0") || fail "no editor window"
+box=$(shows Strevane) || fail "kyle.mpc did not load"
 keys "$box" Return
 gone "^Strevane$" "\"Strevane\" did not close"
 truncate -s 640M "$work/linked.mpc"
 keys "$form" Tab Home ctrl+s
 until_same "$expected" "$work/link.mpc" "the 640 MiB file was not saved in place"
 kill -0 "$editor" || fail "the program ended during the save"
-ends_on TERM 100
+ends_on TERM
 rm -f "$work/one-line.mpc" "$work/huge.mpc" "$work/linked.mpc" "$work/link.mpc"
 
 # SIGTERM during a read that outlasts half a second: the read stops and the
@@ -88,8 +85,8 @@ cp "$fixture" "$work/long.mpc"
 truncate -s 16G "$work/long.mpc"
 "$strevane" "$work/long.mpc" >"$work/log" 2>&1 &
 editor=$!
-shows "Strevane" 300 >/dev/null || fail "no progress box during a 16 GiB read"
-ends_on TERM 50
+shows "Strevane" >/dev/null || fail "no progress box during a 16 GiB read"
+ends_on TERM
 [ "$(stat -c %s "$work/long.mpc")" -eq $((16 << 30)) ] || fail "the read changed the file"
 rm -f "$work/long.mpc"
 
@@ -101,17 +98,12 @@ ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" strace -f -qq -o "$work/writes" 
     -e trace=pwrite64 -e inject=pwrite64:delay_enter=2000000 \
     "$strevane" "$work/kyle.mpc" >"$work/log" 2>&1 &
 tracer=$!
-form=$(shows "Marbek's Strevane - 1\.0" 300) || fail "no editor window"
-box=$(shows Strevane 300) || fail "kyle.mpc did not load"
+form=$(shows "Marbek's Strevane - 1\.0") || fail "no editor window"
+box=$(shows Strevane) || fail "kyle.mpc did not load"
 keys "$box" Return
 gone "^Strevane$" "\"Strevane\" did not close"
 keys "$form" Tab Home ctrl+s
-n=0
-until grep -q 'pwrite64(' "$work/writes" 2>/dev/null; do
-    [ "$n" -lt 100 ] || fail "Ctrl+S began no write"
-    sleep 0.1
-    n=$((n + 1))
-done
+await "Ctrl+S began no write" grep -qs 'pwrite64(' "$work/writes"
 kill -s TERM "$(pgrep -P "$tracer")"
 status=0
 wait "$tracer" || status=$?
@@ -122,6 +114,6 @@ cmp -s "$expected" "$work/kyle.mpc" || fail "SIGTERM during a save kept the save
 mkdir "$work/gone"
 (cd "$work/gone" && rmdir "$work/gone" && exec "$strevane" kyle.mpc) >"$work/log" 2>&1 &
 editor=$!
-shows "INVALID FILE DETECTED!" 300 >/dev/null || fail "a file in a removed folder got no message"
-ends_on TERM 50
+shows "INVALID FILE DETECTED!" >/dev/null || fail "a file in a removed folder got no message"
+ends_on TERM
 echo "ok: a 3 GiB line, a 1 GiB file and a 640 MiB in-place save in 512 MiB; every signal ended the program with status 0, a save first"

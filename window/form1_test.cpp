@@ -139,7 +139,7 @@ protected:
     void showActive(Form1& form)
     {
         form.show();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form, kLongestWaitMs));
     }
 
     QString m_installPath;

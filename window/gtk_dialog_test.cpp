@@ -118,7 +118,8 @@ struct GtkCalls {
 };
 
 // Calls step every 50 ms while the dialog runs, until it returns true; after
-// ten seconds it gives up and closes whatever dialog is up, GTK's or Qt's.
+// the longest wait it gives up and closes whatever dialog is up, GTK's or
+// Qt's.
 class Answer {
 public:
     explicit Answer(std::function<bool()> step)
@@ -143,7 +144,7 @@ private:
     std::function<bool()> m_step;
     QTimer m_timer;
     std::chrono::steady_clock::time_point m_deadline
-        = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLongestWaitMs);
     bool m_done = false;
 };
 

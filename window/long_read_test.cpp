@@ -231,7 +231,7 @@ protected:
     {
         QApplication::setQuitOnLastWindowClosed(false);
         m_form.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&m_form));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&m_form, kLongestWaitMs));
         WriteLongFile(m_longFile);
     }
     ~LongReadTest() override { QApplication::setQuitOnLastWindowClosed(true); }
@@ -438,7 +438,7 @@ TEST_F(LongReadTest, CloseEndsTheReadThenTheWindow)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         m_form.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_form));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_form, kLongestWaitMs));
         const fs::path first = loadFirst();
         const SlowReads slowed(m_pace);
 

@@ -45,7 +45,7 @@ protected:
     EditorTest()
     {
         m_form.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&m_form));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&m_form, kLongestWaitMs));
     }
 
     // Opens file through the dialog; the question whether to save moved
@@ -231,7 +231,7 @@ TEST_F(EditorTest, WhatIsNoRegularFileIsRefusedAtOnce)
     for (const char* name : { "pipe.mpc", "zero.mpc" }) {
         SCOPED_TRACE(name);
         m_toolkit.boxes.clear();
-        const Deadline deadline(10);
+        const Deadline deadline(kLongestWaitMs / 1000);
         open(m_folder / name);
         expectOneBox(kInvalid + u'\r' + QString::fromLatin1(name) + " is not a regular file.", 16,
             kInvalidTitle);
@@ -367,7 +367,7 @@ TEST_F(EditorTest, FailedSaveShowsWhyAndLeavesTheFileAlone)
 // file has loaded.
 TEST_F(EditorTest, CtrlOOpensAndCtrlSSavesOnlyWhenSaveMay)
 {
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_form));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_form, kLongestWaitMs));
     const fs::path file = WriteBytes(m_folder / "kyle.mpc", Fixture("kyle-crlf.mpc"));
     const std::string before = ReadBytes(file);
 
@@ -431,7 +431,7 @@ TEST(EditorWithQtDialogs, OpensTheChosenFileAndShowsLine21)
 
     Form1 form;
     form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, kLongestWaitMs));
 
     QString message;
     ModalAnswer answer([&](QWidget* modal) {

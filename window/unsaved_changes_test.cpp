@@ -48,7 +48,7 @@ protected:
     void show()
     {
         m_form.show();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&m_form));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&m_form, kLongestWaitMs));
     }
 
     // The title as the window system shows it.
@@ -246,7 +246,7 @@ TEST(UnsavedChangesWithQtDialogs, DiscardInTheRealBoxCloses)
     const fs::path file = WriteBytes(folder / "kyle.mpc", Fixture("kyle-lf.mpc"));
     Form1 form;
     form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, kLongestWaitMs));
     {
         ModalAnswer answer([](QWidget* modal) {
             if (auto* box = qobject_cast<QMessageBox*>(modal))

@@ -32,6 +32,19 @@ press() {
     xdotool key "$1"
 }
 
+# Waits until Wine's msgbox channel, in $work/msgbox.log, has shown a box
+# that says $1 (its trace line whole); else shows the log and fails with $2.
+box_says() {
+    end=$(deadline)
+    until grep -qF "L\"$1\"" "$work/msgbox.log"; do
+        if past "$end"; then
+            cat "$work/msgbox.log" >&2
+            fail "$2"
+        fi
+        sleep 0.1
+    done
+}
+
 # The state a failed run must leave: the user's registry (but the keys Wine
 # itself keeps while a display is open), and every file of the profile but
 # the temporary folder's, with its bytes.
@@ -89,7 +102,7 @@ echo "ok: the same version repairs the install"
 start_display
 "$wine64" "$installed_exe" >"$work/strevane.log" 2>&1 &
 editor=$!
-window "^Marbek's Strevane - 1\\.0\$" 600 >/dev/null || fail "the installed program showed no window"
+window "^Marbek's Strevane - 1\\.0\$" >/dev/null || fail "the installed program showed no window"
 refused "a silent install while Strevane runs" "$installer" /S
 refused "a silent uninstall while Strevane runs" "$install_dir\\uninstall.exe" /S "_?=$install_dir"
 
@@ -98,7 +111,7 @@ refused "a silent uninstall while Strevane runs" "$install_dir\\uninstall.exe" /
 state before
 WINEDEBUG=-all,+msgbox "$wine64" "$installer" >/dev/null 2>"$work/msgbox.log" &
 setup=$!
-window '^Strevane Setup' 300 >/dev/null || fail "the installer showed no window"
+window '^Strevane Setup' >/dev/null || fail "the installer showed no window"
 # Return takes each page's default button (Next, I Agree) until the box
 # shows, however long each page takes to come.
 n=0
@@ -108,8 +121,8 @@ until grep -q 'MSGBOX_OnInit' "$work/msgbox.log"; do
     sleep 0.5
     n=$((n + 1))
 done
-grep -F 'L"Strevane is running. Close Strevane, then click Retry to install it, or Cancel to leave Strevane as it is."' \
-    "$work/msgbox.log" >/dev/null || { cat "$work/msgbox.log" >&2; fail "the box does not say to close Strevane"; }
+box_says "Strevane is running. Close Strevane, then click Retry to install it, or Cancel to leave Strevane as it is." \
+    "the box does not say to close Strevane"
 sleep 0.5
 # The screen cut to the windows on it (the box, the page under it, the
 # program above).
@@ -129,12 +142,7 @@ mkfifo "$work/hold.in"
 "$wine64" "$hold_open" "$install_dir\\README.txt" <"$work/hold.in" >"$work/hold.out" 2>/dev/null &
 holder=$!
 exec 9>"$work/hold.in"
-n=0
-until [ -s "$work/hold.out" ]; do
-    [ "$n" -lt 300 ] || fail "README.txt was not held"
-    sleep 0.1
-    n=$((n + 1))
-done
+await "README.txt was not held" test -s "$work/hold.out"
 refused "a newer version over a README.txt held open" "$work/newer-setup.exe" /S
 exec 9>&-
 wait "$holder" || true
@@ -148,15 +156,9 @@ refused "an older version over a newer, silently" "$installer" /S
 state before
 WINEDEBUG=-all,+msgbox "$wine64" "$installer" >/dev/null 2>"$work/msgbox.log" &
 setup=$!
-n=0
-until grep -q 'MSGBOX_OnInit' "$work/msgbox.log"; do
-    [ "$n" -lt 300 ] || fail "no box asked before an older version went over a newer"
-    sleep 0.1
-    n=$((n + 1))
-done
-grep -F "L\"Strevane $newer is installed, which is newer than this Strevane $release. Replace it with the older version?\"" \
-    "$work/msgbox.log" >/dev/null || { cat "$work/msgbox.log" >&2; fail "the box does not say which is newer"; }
-window '^Strevane Setup' 100 >/dev/null || fail "the box is not shown"
+box_says "Strevane $newer is installed, which is newer than this Strevane $release. Replace it with the older version?" \
+    "no box said which is newer before an older version went over a newer"
+window '^Strevane Setup' >/dev/null || fail "the box is not shown"
 press n
 status=0
 wait "$setup" || status=$?

@@ -147,13 +147,13 @@ check_uninstall() {
 release=$(sed -n 's/^RELEASE=//p' "$(dirname "$installer")/version.env")
 [ -n "$release" ] || fail "no RELEASE in version.env beside the installer"
 
-# Waits until the install folder has gone, for at most 30 seconds: the
-# uninstaller's copy of itself takes it away once the uninstaller has ended.
+# Waits until the install folder has gone, for at most the longest wait:
+# the uninstaller's copy of itself takes it away once the uninstaller has
+# ended.
 until_folder_gone() {
-    n=0
-    while [ -e "$installed" ] && [ "$n" -lt 1500 ]; do
+    end=$(deadline)
+    while [ -e "$installed" ] && ! past "$end"; do
         sleep 0.02
-        n=$((n + 1))
     done
 }
 # Runs the uninstaller as the uninstall entry's QuietUninstallString does,

@@ -62,15 +62,17 @@ start_display
 # As Explorer opens it: "start" hands the file to the shell, which runs the
 # registered command, in a Wine desktop of its own.
 "$wine64" explorer /desktop=Strevane,420x500 start /unix "$player/kyle.mpc" >"$work/start.log" 2>&1 &
-window "^Marbek's Strevane - 1\\.0\$" 600 >/dev/null ||
+window "^Marbek's Strevane - 1\\.0\$" >/dev/null ||
     fail "opening kyle.mpc showed no window titled \"Marbek's Strevane - 1.0\""
-window '^Strevane$' 100 >/dev/null || fail "the editor did not load kyle.mpc (no line-21 message)"
-desktop=$(window '^Strevane - Wine desktop$' 100) || fail "no Wine desktop"
+window '^Strevane$' >/dev/null || fail "the editor did not load kyle.mpc (no line-21 message)"
+desktop=$(window '^Strevane - Wine desktop$') || fail "no Wine desktop"
 sleep 0.5
 import -window "$desktop" "$screenshot" || fail "no screenshot"
 xdotool mousemove --window "$desktop" 210 250
-xdotool windowfocus --sync "$desktop" 2>/dev/null || true
-xdotool key --delay 50 Return ctrl+q
+keys "$desktop" Return
+gone '^Strevane$' "the line-21 message did not close"
+keys "$desktop" ctrl+q
+gone "^Marbek's Strevane" "Ctrl+Q did not end the program"
 "$wineserver" -w
 stop_display
 unset DISPLAY
