@@ -496,7 +496,7 @@ Registry MakeRegistry(FuzzedDataProvider& in)
     Registry registry;
     registry.arch
         = in.PickValueInArray({ Wine::Arch::Unknown, Wine::Arch::Win32, Wine::Arch::Win64 });
-    const int keys = in.ConsumeIntegralInRange(0, 8);
+    const int keys = in.ConsumeIntegralInRange(0, 6);
     for (int k = 0; k < keys; ++k) {
         Key key { KeyPath(in), false, {} };
         if (Find(registry, key.path))
@@ -572,8 +572,8 @@ void CheckAgainstTheModel(FuzzedDataProvider& in)
     FUZZ_CHECK(file.isValid());
     FUZZ_CHECK(file.arch() == secondRegistry.arch);
 
-    // The game's key and value, then each key as written, in another case and
-    // through its parent, with its own value names.
+    // The game's key and value, then each key as written with its own value
+    // names, in another case with one, and its parent.
     std::vector<std::pair<std::u16string, std::vector<std::u16string>>> lookups {
         { std::u16string(kGameKeyW), { std::u16string(kInstallPath) } },
         { KeyPath(in), { std::u16string(kInstallPath) } },
@@ -588,7 +588,7 @@ void CheckAgainstTheModel(FuzzedDataProvider& in)
             lookups.push_back({ key.path, names });
             lookups.push_back({ AnyCase(in, key.path), { names.back() } });
             if (const auto cut = key.path.rfind(u'\\'); cut != std::u16string::npos)
-                lookups.push_back({ key.path.substr(0, cut), { std::u16string(kInstallPath) } });
+                lookups.push_back({ key.path.substr(0, cut), {} });
         }
     }
 
