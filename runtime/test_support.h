@@ -189,6 +189,9 @@ private:
     ScopedEnv m_cache { "XDG_CACHE_HOME", m_home / ".cache" };
     ScopedEnv m_state { "XDG_STATE_HOME", m_home / ".local/state" };
     ScopedEnv m_wine { "WINEPREFIX", nullptr };
+    // No session bus: neither the user's nor one that D-Bus would start for
+    // the display.
+    ScopedEnv m_bus { "DBUS_SESSION_BUS_ADDRESS", "disabled:" };
     // Where none is set, Qt would make its own in the system's temporary
     // folder and leave it there; one that is set (a compositor's) stays.
     TempFolder m_runtimeFolder;

@@ -500,3 +500,25 @@ TEST_F(LongReadTest, TheProgramsEndStopsTheRead)
 }
 
 } // namespace
+
+// Once the progress box of a long read has gone, the window has the keys
+// again, whatever the window system does with them: Ctrl+S saves what was
+// moved.
+TEST_F(LongReadTest, TheWindowHasTheKeysAgainAfterTheProgressBox)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_form, kLongestWaitMs));
+    {
+        const SlowReads slowed(m_pace);
+        ReadWatch watching(m_form);
+        open(m_longFile);
+        watching.finish();
+        ASSERT_GE(watching.shownAt(), 0) << "the progress box never showed";
+    }
+    ASSERT_EQ(m_form.currentFile(), FromPath(m_longFile));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_form, kLongestWaitMs))
+        << "the window did not get the keys back";
+    m_form.force(1)->setValue(kMoved[0]);
+    ASSERT_TRUE(m_form.isWindowModified());
+    QTest::keyClick(&m_form, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(WaitFor([&] { return !m_form.isWindowModified(); })) << "Ctrl+S saved nothing";
+}

@@ -118,6 +118,7 @@ bool OffThread::runWork(const QString& label, const std::function<void(const Rea
     ReadStop stop(m_pace);
     std::exception_ptr failure;
     m_closeAsked = false;
+    const bool wasActive = m_window->isActiveWindow();
     const InputHeld held(m_window, m_closeKey, [this] { askToClose(); });
     const BusyCursor busy;
 
@@ -160,6 +161,13 @@ bool OffThread::runWork(const QString& label, const std::function<void(const Rea
     thread->wait();
     m_stop = nullptr;
     m_thread = nullptr;
+    // The progress box took the keys when it showed; the window gets them
+    // back, which not every window system does by itself.
+    if (progress) {
+        progress.reset();
+        if (wasActive)
+            m_window->activateWindow();
+    }
 
     // Once the caller has dealt with the outcome.
     if (m_closeAsked)

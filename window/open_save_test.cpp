@@ -372,7 +372,8 @@ TEST_F(EditorTest, CtrlOOpensAndCtrlSSavesOnlyWhenSaveMay)
     const std::string before = ReadBytes(file);
 
     QTest::keyClick(&m_form, Qt::Key_S, Qt::ControlModifier);
-    QTest::qWait(300); // longer than a button's animated click
+    // Taken, the key would have pressed the button down at once.
+    EXPECT_FALSE(m_form.command2()->isDown());
     EXPECT_TRUE(m_toolkit.boxes.empty());
 
     m_toolkit.replies.push_back(FromPath(file));
@@ -382,6 +383,9 @@ TEST_F(EditorTest, CtrlOOpensAndCtrlSSavesOnlyWhenSaveMay)
     EXPECT_EQ(ReadBytes(file), before);
 
     m_form.force(3)->setValue(2);
+    // A read that outlasts half a second shows the progress box, which has
+    // the keys until it goes.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_form, kLongestWaitMs));
     QTest::keyClick(&m_form, Qt::Key_S, Qt::ControlModifier);
     Levels expected = kKyleLevels;
     expected[2] = 2;

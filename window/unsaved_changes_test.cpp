@@ -55,7 +55,9 @@ protected:
     QString title() { return m_form.windowHandle()->title(); }
 
     // kyle.mpc loaded afresh (what the sliders held discarded), and Force1
-    // moved from 4 to 2.
+    // moved from 4 to 2; the window has the keys again (a read that
+    // outlasts half a second shows the progress box, which has them until
+    // it goes).
     void loadAndMove()
     {
         WriteBytes(m_file, Fixture("kyle-crlf.mpc"));
@@ -64,6 +66,7 @@ protected:
         m_toolkit.replies.push_back(FromPath(m_file));
         QTest::mouseClick(m_form.command1(), Qt::LeftButton);
         ASSERT_EQ(m_form.currentFile(), FromPath(m_file));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&m_form, kLongestWaitMs));
         m_form.force(1)->setValue(2);
         m_toolkit.boxes.clear();
         m_toolkit.questions.clear();
