@@ -118,7 +118,6 @@ bool OffThread::runWork(const QString& label, const std::function<void(const Rea
     ReadStop stop(m_pace);
     std::exception_ptr failure;
     m_closeAsked = false;
-    const bool wasActive = m_window->isActiveWindow();
     const InputHeld held(m_window, m_closeKey, [this] { askToClose(); });
     const BusyCursor busy;
 
@@ -164,8 +163,9 @@ bool OffThread::runWork(const QString& label, const std::function<void(const Rea
     // The progress box took the keys when it showed; the window gets them
     // back, which not every window system does by itself.
     if (progress) {
+        const bool hadTheKeys = progress->isActiveWindow();
         progress.reset();
-        if (wasActive)
+        if (hadTheKeys)
             m_window->activateWindow();
     }
 
