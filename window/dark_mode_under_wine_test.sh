@@ -44,6 +44,11 @@ drawn_light() {
     light=$(background "$1") && [ "$light" -gt 200 ]
 }
 
+# Whether a picture of the Wine desktop, taken as $2, is drawn as $1 says.
+drawn_as() {
+    import -window "$desktop" "$2" 2>/dev/null && "$1" "$2"
+}
+
 # Shows the program with AppsUseLightTheme $1 and takes its picture, $2,
 # until the window is drawn as $3 (drawn_dark or drawn_light) says or the
 # longest wait has passed: it may still be drawing itself when it shows.
@@ -54,11 +59,7 @@ show() {
     window "^Marbek's Strevane - 1\\.0\$" >/dev/null ||
         fail "no window titled \"Marbek's Strevane - 1.0\""
     desktop=$(window '^Strevane - Wine desktop$') || fail "no Wine desktop"
-    end=$(deadline)
-    until import -window "$desktop" "$2" 2>/dev/null && "$3" "$2"; do
-        ! past "$end" || break
-        sleep 0.1
-    done
+    within drawn_as "$3" "$2" || true
     [ -s "$2" ] || fail "no screenshot"
     "$wineserver" -k
     "$wineserver" -w

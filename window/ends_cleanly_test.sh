@@ -4,8 +4,10 @@
 # first line is 3 GiB long and a 1 GiB file read to its end, and saves a
 # 640 MiB file with two hard links in place; SIGINT, SIGHUP and SIGTERM end
 # it with status 0, during a long read too; a SIGTERM while a save writes
-# (strace holds the write back) lets the save finish first; and a file named
-# relative to a folder that has been removed gets a message.
+# (strace holds the write back) lets the save finish first; a file named
+# relative to a folder that has been removed gets a message; and SIGHUP and
+# SIGINT, ignored by whoever started the program (nohup, a shell's
+# background job), stay ignored.
 # Usage: ends_cleanly_test.sh STREVANE KYLE_MPC
 set -eu
 strevane=$1
@@ -28,13 +30,18 @@ ends_on() {
     editor=
     [ "$status" -eq 0 ] || fail "SIG$1 ended the program with status $status"
 }
+# Runs the command $@ in place of the subshell that "&" makes, with no
+# signal ignored, as from a terminal: the background job of a shell without
+# job control would have SIGINT ignored.
+unignored() { exec env --default-signal=INT,HUP "$@"; }
 # AddressSanitizer's shadow memory alone is larger than the limit: a
 # sanitized build runs these without it.
 limited() {
     if [ -n "${STREVANE_SANITIZED:-}" ]; then
-        "$strevane" "$@" >"$work/log" 2>&1 &
+        unignored "$strevane" "$@" >"$work/log" 2>&1 &
     else
-        prlimit --as=$((512 << 20)) -- "$strevane" "$@" >"$work/log" 2>&1 &
+        prlimit --as=$((512 << 20)) -- env --default-signal=INT,HUP "$strevane" "$@" \
+            >"$work/log" 2>&1 &
     fi
     editor=$!
 }
@@ -83,7 +90,7 @@ rm -f "$work/one-line.mpc" "$work/huge.mpc" "$work/linked.mpc" "$work/link.mpc"
 # program ends; the file stays as it was.
 cp "$fixture" "$work/long.mpc"
 truncate -s 16G "$work/long.mpc"
-"$strevane" "$work/long.mpc" >"$work/log" 2>&1 &
+unignored "$strevane" "$work/long.mpc" >"$work/log" 2>&1 &
 editor=$!
 shows "Strevane" >/dev/null || fail "no progress box during a 16 GiB read"
 ends_on TERM
@@ -96,7 +103,7 @@ cp "$fixture" "$work/kyle.mpc"
 # (A sanitizer build's leak check cannot run under a tracer.)
 ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" strace -f -qq -o "$work/writes" \
     -e trace=pwrite64 -e inject=pwrite64:delay_enter=2000000 \
-    "$strevane" "$work/kyle.mpc" >"$work/log" 2>&1 &
+    env --default-signal=INT,HUP "$strevane" "$work/kyle.mpc" >"$work/log" 2>&1 &
 tracer=$!
 form=$(shows "Marbek's Strevane - 1\.0") || fail "no editor window"
 box=$(shows Strevane) || fail "kyle.mpc did not load"
@@ -112,8 +119,28 @@ cmp -s "$expected" "$work/kyle.mpc" || fail "SIGTERM during a save kept the save
 
 # A file named relative to a current folder that has gone.
 mkdir "$work/gone"
-(cd "$work/gone" && rmdir "$work/gone" && exec "$strevane" kyle.mpc) >"$work/log" 2>&1 &
+(cd "$work/gone" && rmdir "$work/gone" && exec env --default-signal=INT,HUP "$strevane" kyle.mpc) \
+    >"$work/log" 2>&1 &
 editor=$!
 shows "INVALID FILE DETECTED!" >/dev/null || fail "a file in a removed folder got no message"
 ends_on TERM
-echo "ok: a 3 GiB line, a 1 GiB file and a 640 MiB in-place save in 512 MiB; every signal ended the program with status 0, a save first"
+
+# SIGHUP and SIGINT ignored at the start, as nohup and a shell's background
+# job leave them: still ignored once the window shows, so that HUP and INT
+# leave the program running (the About box still comes up after them), and
+# TERM still ends it.
+# Whether the mask $2 (hexadecimal, as /proc shows it) holds signal $1.
+has_bit() { [ $(((0x$2 >> ($1 - 1)) & 1)) -eq 1 ]; }
+env --ignore-signal=INT,HUP "$strevane" >"$work/log" 2>&1 &
+editor=$!
+form=$(shows "Marbek's Strevane - 1\.0") || fail "no editor window"
+ignored=$(sed -n 's/^SigIgn:[[:space:]]*//p' "/proc/$editor/status")
+has_bit 1 "$ignored" || fail "SIGHUP, ignored at the start, is no longer ignored (SigIgn $ignored)"
+has_bit 2 "$ignored" || fail "SIGINT, ignored at the start, is no longer ignored (SigIgn $ignored)"
+kill -s HUP "$editor"
+kill -s INT "$editor"
+keys "$form" F1
+shows Strevane >/dev/null || fail "after an ignored SIGHUP and SIGINT the About box did not come up"
+kill -0 "$editor" || fail "an ignored SIGHUP or SIGINT ended the program"
+ends_on TERM
+echo "ok: a 3 GiB line, a 1 GiB file and a 640 MiB in-place save in 512 MiB; every signal ended the program with status 0, a save first; SIGHUP and SIGINT ignored at the start stay ignored"

@@ -21,6 +21,13 @@ QString LineTooLong(int line)
         .arg(CharFile::kMaxLineBytes / 1024);
 }
 
+// Only a file of more than 32,767 lines stops a read with an overflow; a
+// line too long is named by its number instead.
+QString TooManyLines(const QString& fileName)
+{
+    return fileName + QStringLiteral(" has more than 32,767 lines.");
+}
+
 // Why a file was rejected, in a sentence.
 QString Reason(const CharFile::Rejected& rejected, const QString& fileName)
 {
@@ -33,6 +40,8 @@ QString Reason(const CharFile::Rejected& rejected, const QString& fileName)
     case Rejection::Empty:
         return fileName + QStringLiteral(" is empty.");
     case Rejection::Unreadable:
+        if (rejected.error == Err::Overflow)
+            return TooManyLines(fileName);
         return fileName + QStringLiteral(" cannot be read: ") + Description(rejected.error) + u'.';
     case Rejection::LineTooLong:
         return LineTooLong(rejected.line);
@@ -73,11 +82,13 @@ Message SaveError(std::optional<int> error)
     return { prompt, MsgStyle::Warning, QStringLiteral("Error Saving") };
 }
 
-Message SaveRefused(const CharFile::Refused& refused)
+Message SaveRefused(const CharFile::Refused& refused, const QString& fileName)
 {
     Message message = SaveError(refused.error);
     if (refused.longLine)
         message.prompt += u'\r' + LineTooLong(*refused.longLine);
+    else if (refused.error == Err::Overflow)
+        message.prompt += u'\r' + TooManyLines(fileName);
     return message;
 }
 
@@ -119,6 +130,20 @@ QString SaveBeforeOpening(const QString& fileName)
     return QStringLiteral("Save the changes to %1 before opening another file?\r"
                           "If you don't save, the levels you have changed are lost.")
         .arg(fileName);
+}
+
+QString SessionWaits(const QString& fileName)
+{
+    return QStringLiteral("Strevane is asking whether to save the changes to %1.").arg(fileName);
+}
+
+QString DiscardLabel(SaveBefore before, const QString& platform, const QString& themeLabel)
+{
+    if (platform == QLatin1String("windows"))
+        return QStringLiteral("Do&n't Save");
+    if (before == SaveBefore::Opening && themeLabel == QLatin1String("Close without Saving"))
+        return QStringLiteral("Open without Saving");
+    return themeLabel;
 }
 
 QString Reading(const QString& fileName)

@@ -27,6 +27,8 @@ TEST(Messages, InvalidFileSaysWhyAfterACr)
             name + QStringLiteral(" cannot be read: Permission denied.") },
         { { Rejection::Unreadable, Err::OutOfMemory },
             name + QStringLiteral(" cannot be read: Out of memory.") },
+        { { Rejection::Unreadable, Err::Overflow },
+            name + QStringLiteral(" has more than 32,767 lines.") },
         { { .why = Rejection::LineTooLong, .line = 0 },
             QStringLiteral("Line 1 is too long (over 64 KiB).") },
         { { Rejection::RowHoldsNoLevel, 0, 1 },
@@ -69,13 +71,42 @@ TEST(Messages, SaveErrorPrefixDependsOnTheCause)
     }
 }
 
-TEST(Messages, SaveRefusedNamesALineTooLong)
+TEST(Messages, SaveRefusedNamesALineTooLongOrTooManyLines)
 {
-    EXPECT_EQ(Messages::SaveRefused({ Err::Overflow, 3 }).prompt,
+    const QString name = QStringLiteral("kyle.mpc");
+    EXPECT_EQ(Messages::SaveRefused({ Err::Overflow, 3 }, name).prompt,
         QStringLiteral("Unknown Error - Overflow\rLine 4 is too long (over 64 KiB)."));
-    EXPECT_EQ(Messages::SaveRefused({ Err::FileNotFound, {} }).prompt,
+    EXPECT_EQ(Messages::SaveRefused({ Err::Overflow, {} }, name).prompt,
+        QStringLiteral("Unknown Error - Overflow\rkyle.mpc has more than 32,767 lines."));
+    EXPECT_EQ(Messages::SaveRefused({ Err::FileNotFound, {} }, name).prompt,
         QStringLiteral("Unknown Error - File not found"));
-    EXPECT_EQ(Messages::SaveRefused({}).title, QStringLiteral("Error Saving"));
+    EXPECT_EQ(Messages::SaveRefused({}, name).title, QStringLiteral("Error Saving"));
+}
+
+// Windows says "Don't Save" before either; a theme whose word names closing
+// gets one that names opening before opening another file.
+TEST(Messages, DiscardLabelFitsThePlatformAndTheQuestion)
+{
+    static const struct {
+        SaveBefore before;
+        const char* platform;
+        const char* themeLabel;
+        const char* label;
+    } cases[] = {
+        { SaveBefore::Closing, "windows", "Discard", "Do&n't Save" },
+        { SaveBefore::Opening, "windows", "Discard", "Do&n't Save" },
+        { SaveBefore::Closing, "xcb", "Close without Saving", "Close without Saving" },
+        { SaveBefore::Opening, "xcb", "Close without Saving", "Open without Saving" },
+        { SaveBefore::Opening, "wayland", "Close without Saving", "Open without Saving" },
+        { SaveBefore::Closing, "xcb", "Discard", "Discard" },
+        { SaveBefore::Opening, "xcb", "Discard", "Discard" },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Messages::DiscardLabel(
+                      c.before, QString::fromLatin1(c.platform), QString::fromLatin1(c.themeLabel)),
+            QString::fromLatin1(c.label))
+            << c.platform << " " << c.themeLabel;
+    }
 }
 
 // Only a missing opener or browser gets the second line, naming the opener.

@@ -5,6 +5,7 @@
 #include "window/command_line.h"
 #include "window/display.h"
 #include "window/form1.h"
+#include "window/messages.h"
 #include "window/platform_options.h"
 #include "window/session_end.h"
 #include "window/toolkit.h"
@@ -29,8 +30,13 @@ int Start(int argc, char* argv[], const StartSteps& steps)
     QGuiApplication::setDesktopFileName(QStringLiteral("strevane"));
 
     Form1 form;
-    if (steps.endRequests)
-        WhenAskedToEnd([&form] { form.endSession(); });
+    if (steps.endRequests) {
+        const auto finish = [&form] { form.endSession(); };
+        WhenAskedToEnd(finish);
+        WhenTheSessionEnds({ &form, [&form] { return form.hasChanges(); },
+            [&form] { return form.mayEndSession(); },
+            [&form] { return Messages::SessionWaits(form.currentFileName()); }, finish });
+    }
     if (steps.made)
         steps.made(form);
     form.show();

@@ -11,8 +11,9 @@
 class Form1;
 
 struct StartSteps {
-    // The system's requests to end the program (window/session_end.h) end
-    // it; KeepEndRequests() must have been called first.
+    // The system's requests to end the program, and the session's end
+    // (window/session_end.h), end it; KeepEndRequests() must have been
+    // called first.
     bool endRequests = true;
     // Called with the window once it exists, before it is shown.
     std::function<void(Form1&)> made;

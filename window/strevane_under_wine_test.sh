@@ -2,8 +2,9 @@
 # The real strevane.exe under Wine, driven from the keyboard as a user would:
 # in a fresh prefix whose registry names the game's folder, the open dialog
 # must start in its Player folder (only there does the bare name kyle.mpc
-# open), the file must load and, with Force1 moved one step, save; and the
-# session's end, with a level moved and not saved, ends it without asking.
+# open), the file must load and, with Force1 moved one step, save; and Wine's
+# own session's end, with nothing left to save, ends it without asking
+# (session_end_under_wine_test.sh asks with a change not saved).
 # Usage: strevane_under_wine_test.sh WINE64 STREVANE_EXE KYLE_MPC SCREENSHOT CLASS_PROBE_EXE
 set -eu
 wine64=$1
@@ -106,8 +107,8 @@ snapshot after
 diff "$work/before.keys" "$work/after.keys" >&2 || fail "the program wrote to the registry"
 diff "$work/before.files" "$work/after.files" >&2 || fail "the program left files in the prefix"
 
-# The session's end with a level moved and not saved: the program ends
-# without asking, and the file stays as it was saved.
+# Wine's session's end with nothing to save: the program ends without
+# asking, and the file stays as it was saved.
 DISPLAY=$shown
 export DISPLAY
 "$wine64" explorer /desktop=Strevane,420x500 "$exe" 'C:\Games\Jedi Knight\Player\kyle.mpc' \
@@ -117,10 +118,8 @@ desktop=$(window '^Strevane - Wine desktop$') || fail "no Wine desktop"
 xdotool mousemove --window "$desktop" 210 250
 desktop_keys Return
 gone '^Strevane$' "the line-21 message did not close"
-desktop_keys Tab Right
-window "^Marbek's Strevane - 1\.0\*\$" >/dev/null || fail "the title shows no unsaved change"
 # Sent to the windows of the desktop the program is in.
 "$wine64" explorer /desktop=Strevane,420x500 wineboot --end-session >/dev/null 2>&1 || true
 gone "^Marbek's Strevane" "the session's end did not end the program"
 cmp -s "$(kyle_saved 5)" "$player/kyle.mpc" || fail "the session's end changed the file"
-echo "ok: the dialog started in Player, kyle.mpc opened and saved with Force1 at 5; no registry key or file was left; the session's end ended the program without a question"
+echo "ok: the dialog started in Player, kyle.mpc opened and saved with Force1 at 5; no registry key or file was left; the session's end with nothing to save ended the program without a question"

@@ -88,9 +88,8 @@ measure() {
 # Pictures of the window until its captions carry the ink they should, or
 # the longest wait has passed: it may still be drawing itself when it shows.
 why="no screenshot"
-end=$(deadline)
-until import -window "$desktop" "$screenshot" 2>/dev/null && measure "$screenshot"; do
-    ! past "$end" || fail "$why"
-    sleep 0.1
-done
+measured() {
+    import -window "$desktop" "$screenshot" 2>/dev/null && measure "$screenshot"
+}
+within measured || fail "$why"
 echo "captions at $dpi dpi: ink $drawn of $expected drawn by FreeType ($ratio)"

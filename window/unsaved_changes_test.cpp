@@ -70,6 +70,7 @@ protected:
         m_form.force(1)->setValue(2);
         m_toolkit.boxes.clear();
         m_toolkit.questions.clear();
+        m_toolkit.befores.clear();
         m_toolkit.opens.clear();
     }
 
@@ -151,6 +152,7 @@ TEST_F(UnsavedChangesTest, ClosingAsksFirst)
             ASSERT_EQ(m_toolkit.questions.size(), 1u);
             EXPECT_EQ(
                 m_toolkit.questions[0], Messages::SaveBeforeClosing(QStringLiteral("kyle.mpc")));
+            EXPECT_EQ(m_toolkit.befores[0], SaveBefore::Closing);
             EXPECT_EQ(m_form.isVisible(), !a.closes);
             EXPECT_EQ(LevelsOf(CharFile::LoadLevels(m_file)), a.saves ? Moved() : kKyleLevels);
             EXPECT_TRUE(m_toolkit.boxes.empty());
@@ -231,6 +233,7 @@ TEST_F(UnsavedChangesTest, OpeningAnotherFileAsksFirst)
             ASSERT_EQ(m_toolkit.questions.size(), 1u);
             EXPECT_EQ(
                 m_toolkit.questions[0], Messages::SaveBeforeOpening(QStringLiteral("kyle.mpc")));
+            EXPECT_EQ(m_toolkit.befores[0], SaveBefore::Opening);
             EXPECT_EQ(m_toolkit.opens.size(), cancelled || !way.throughTheDialog ? 0u : 1u);
             EXPECT_EQ(m_form.currentFile(), FromPath(cancelled ? m_file : m_other));
             EXPECT_EQ(m_form.force(1)->value(), cancelled ? 2 : 4);
@@ -238,6 +241,49 @@ TEST_F(UnsavedChangesTest, OpeningAnotherFileAsksFirst)
             m_toolkit.replies.clear();
         }
     }
+}
+
+// The session's end, where the system lets the program ask, asks as closing
+// does: Cancel, or a save that fails, keeps the session; once it has ended,
+// the window closes without asking again.
+TEST_F(UnsavedChangesTest, TheSessionsEndAsksFirst)
+{
+    EXPECT_TRUE(m_form.mayEndSession()) << "nothing loaded";
+    EXPECT_TRUE(m_toolkit.questions.empty());
+    const struct {
+        SaveAnswer answer;
+        bool mayEnd;
+        bool saves;
+    } answers[] = {
+        { SaveAnswer::Save, true, true },
+        { SaveAnswer::Discard, true, false },
+        { SaveAnswer::Cancel, false, false },
+    };
+    for (const auto& a : answers) {
+        SCOPED_TRACE("answer " + std::to_string(int(a.answer)));
+        loadAndMove();
+        m_toolkit.answers.push_back(a.answer);
+        EXPECT_EQ(m_form.mayEndSession(), a.mayEnd);
+        ASSERT_EQ(m_toolkit.questions.size(), 1u);
+        EXPECT_EQ(m_toolkit.questions[0], Messages::SaveBeforeClosing(QStringLiteral("kyle.mpc")));
+        EXPECT_EQ(m_toolkit.befores[0], SaveBefore::Closing);
+        EXPECT_EQ(LevelsOf(CharFile::LoadLevels(m_file)), a.saves ? Moved() : kKyleLevels);
+        EXPECT_EQ(m_form.hasChanges(), !a.saves);
+    }
+
+    // A save that fails keeps the session, after its message.
+    loadAndMove();
+    fs::remove(m_file);
+    m_toolkit.answers.push_back(SaveAnswer::Save);
+    EXPECT_FALSE(m_form.mayEndSession());
+    EXPECT_EQ(m_toolkit.boxes.size(), 1u);
+    EXPECT_FALSE(fs::exists(m_file));
+
+    // The session's end itself: the window closes and asks nothing.
+    m_toolkit.questions.clear();
+    m_form.endSession();
+    EXPECT_TRUE(m_form.close());
+    EXPECT_TRUE(m_toolkit.questions.empty());
 }
 
 // The question in the real box, through QtToolkit: Discard closes the

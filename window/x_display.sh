@@ -16,16 +16,6 @@ xvfb=
 # The longest wait, in seconds.
 bound=60
 
-# The time, in seconds, at which a wait that starts now has lasted too long.
-deadline() {
-    echo $(($(date +%s) + bound))
-}
-
-# Whether the time $1 has come.
-past() {
-    [ "$(date +%s)" -ge "$1" ]
-}
-
 # For a test of the Linux program: when the test ends, the program (its pid
 # in $editor, once started) is ended, the display stopped and $work removed.
 editor=
@@ -82,16 +72,21 @@ own_home() {
     fi
 }
 
-# Runs the command $2... every tenth of a second until it succeeds; fails
-# with $1 once the longest wait has passed.
+# Runs the command $@ every tenth of a second until it succeeds, and then
+# succeeds; fails once the longest wait has passed.
+within() {
+    end=$(($(date +%s) + bound))
+    until "$@"; do
+        [ "$(date +%s)" -lt "$end" ] || return 1
+        sleep 0.1
+    done
+}
+
+# The same, but failing the test with $1 (the command is $2...).
 await() {
     what=$1
     shift
-    end=$(deadline)
-    until "$@"; do
-        ! past "$end" || fail "$what"
-        sleep 0.1
-    done
+    within "$@" || fail "$what"
 }
 
 # Starts Xvfb on a free display and points DISPLAY at it.
@@ -109,11 +104,6 @@ stop_display() {
     [ -z "$xvfb" ] || { kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null; } || true
 }
 
-# Whether window $1 is a popup menu.
-is_menu() {
-    xprop -id "$1" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q '_NET_WM_WINDOW_TYPE_[A-Z]*_MENU'
-}
-
 # The id of a shown window whose title matches the pattern $1, now; fails
 # when there is none. (A search by name does not see Qt's menus.)
 shown() {
@@ -123,11 +113,7 @@ shown() {
 # The id of a shown window whose title matches the pattern $1, once one
 # shows; fails when none has shown within the longest wait.
 window() {
-    end=$(deadline)
-    until shown "$1"; do
-        ! past "$end" || return 1
-        sleep 0.1
-    done
+    within shown "$1"
 }
 
 # The same, for a window whose whole title matches the pattern $1.
@@ -135,21 +121,22 @@ shows() {
     window "^$1\$"
 }
 
+# The id of a popup menu that shows, now; fails when there is none. A
+# menu's title is not one that a search by name sees.
+shown_menu() {
+    for id in $(xdotool search --onlyvisible --name '' 2>/dev/null); do
+        if xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q '_NET_WM_WINDOW_TYPE_[A-Z]*_MENU'; then
+            echo "$id"
+            return 0
+        fi
+    done
+    return 1
+}
+
 # The id of a popup menu that shows, once one does; fails when none has
 # shown within the longest wait.
 menu() {
-    end=$(deadline)
-    while :; do
-        # A menu's title is not one that a search by name sees.
-        for id in $(xdotool search --onlyvisible --name '' 2>/dev/null); do
-            if is_menu "$id"; then
-                echo "$id"
-                return 0
-            fi
-        done
-        ! past "$end" || return 1
-        sleep 0.1
-    done
+    within shown_menu
 }
 
 # Types the keys $2... into the window whose id is $1, once it has the
@@ -181,12 +168,8 @@ kyle_saved() {
 # Waits for file $2 to hold exactly what file $1 holds; else shows the
 # difference and fails with $3.
 until_same() {
-    end=$(deadline)
-    until cmp -s "$1" "$2"; do
-        if past "$end"; then
-            diff "$1" "$2" >&2 || true
-            fail "$3"
-        fi
-        sleep 0.1
-    done
+    if ! within cmp -s "$1" "$2"; then
+        diff "$1" "$2" >&2 || true
+        fail "$3"
+    fi
 }

@@ -20,7 +20,7 @@ web_page=$6
 
 # One publisher and one product name: in the program's version resource and
 # the installer's as in the uninstall entry (check_install); the program's
-# description is what Task Manager shows as its name.
+# description, which Task Manager shows as its name, is its own words.
 resource() { strings -a -el "$1" | grep -A1 -x "$2" | tail -n 1; }
 for file in "$exe" "$installer"; do
     [ "$(resource "$file" CompanyName)" = "The Strevane developers" ] ||
@@ -28,8 +28,8 @@ for file in "$exe" "$installer"; do
     [ "$(resource "$file" ProductName)" = Strevane ] ||
         fail "$file: ProductName is \"$(resource "$file" ProductName)\""
 done
-[ "$(resource "$exe" FileDescription)" = Strevane ] ||
-    fail "strevane.exe: FileDescription is \"$(resource "$exe" FileDescription)\", not Strevane"
+[ "$(resource "$exe" FileDescription)" = "Edits JK MPC Files." ] ||
+    fail "strevane.exe: FileDescription is \"$(resource "$exe" FileDescription)\", not \"Edits JK MPC Files.\""
 
 # A silent install, then one as a user would meet it, in a fresh prefix.
 "$wineserver" -w
@@ -102,9 +102,7 @@ snapshot claimed
 check_install Musepack.File
 wine reg query "$classes\\.mpc\\OpenWithProgids" /v Musepack.File >/dev/null ||
     fail "the install took the other program out of .mpc's OpenWithProgids"
-# Started by hand, without _?=, it runs as a copy in the temporary folder.
-"$wine64" "$install_dir\\uninstall.exe" /S >/dev/null 2>&1 || fail "the second uninstall failed"
-until_folder_gone
+uninstall_quietly || fail "the second uninstall failed"
 "$wineserver" -w
 check_uninstall
 snapshot claimed-uninstalled
