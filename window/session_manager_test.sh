@@ -42,15 +42,10 @@ line_is() {
 }
 # Waits for the manager's line $1 to be $2; else shows its lines and fails.
 said() {
-    line_is "$1" "$2" && return 0
-    end=$(deadline)
-    until line_is "$1" "$2"; do
-        if past "$end"; then
-            sed 's/^/manager: /' "$work/manager.out" "$work/manager.err" >&2
-            fail "the manager's line $1 is not \"$2\""
-        fi
-        sleep 0.1
-    done
+    if ! within line_is "$1" "$2"; then
+        sed 's/^/manager: /' "$work/manager.out" "$work/manager.err" >&2
+        fail "the manager's line $1 is not \"$2\""
+    fi
 }
 # Whether the editor has ended.
 ended() { ! kill -0 "$editor" 2>/dev/null; }

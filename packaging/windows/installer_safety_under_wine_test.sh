@@ -192,22 +192,26 @@ WINEDEBUG=-all,+msgbox "$wine64" "$install_dir\\uninstall.exe" >/dev/null 2>"$wo
 uninstaller=$!
 window '^Strevane Uninstall' >/dev/null || fail "the uninstaller showed no window"
 # Return takes the confirmation page's Uninstall until the box shows.
-end=$(deadline)
-until grep -q 'MSGBOX_OnInit' "$work/msgbox.log"; do
-    ! past "$end" || fail "no box came up while README.txt was held"
-    press_in '^Strevane Uninstall' Return
-    sleep 0.5
-done
+uninstall_pressed() {
+    grep -q 'MSGBOX_OnInit' "$work/msgbox.log" || {
+        press_in '^Strevane Uninstall' Return
+        sleep 0.5
+        false
+    }
+}
+within uninstall_pressed || fail "no box came up while README.txt was held"
 box_says "Strevane could not be uninstalled: README.txt in $(printf '%s' "$install_dir" | sed 's/\\/\\\\/g') is open in another program. Close that program, then run the uninstaller again. Nothing was removed." \
     "the box does not name README.txt"
 press_in '^Strevane Uninstall' Return
 # Then the page says it was not completed, and Cancel closes it.
-end=$(deadline)
-while kill -0 "$uninstaller" 2>/dev/null; do
-    ! past "$end" || fail "the uninstaller's pages did not close"
-    press_in '^Strevane Uninstall' Escape
-    sleep 0.5
-done
+pages_closed() {
+    ! kill -0 "$uninstaller" 2>/dev/null || {
+        press_in '^Strevane Uninstall' Escape
+        sleep 0.5
+        false
+    }
+}
+within pages_closed || fail "the uninstaller's pages did not close"
 status=0
 wait "$uninstaller" || status=$?
 left_as_it_was "the uninstaller's pages with README.txt held open" "$status" 5
