@@ -20,8 +20,10 @@ class EndWhenShown : public QObject {
 public:
     // status(window) for each window that paints: the status to end with
     // once it is shown, or nothing to wait on.
-    explicit EndWhenShown(std::function<std::optional<int>(QWidget*)> status)
-        : m_status(std::move(status))
+    explicit EndWhenShown(
+        std::function<std::optional<int>(QWidget*)> status, QObject* parent = nullptr)
+        : QObject(parent)
+        , m_status(std::move(status))
     {
         QCoreApplication::instance()->installEventFilter(this);
     }

@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// hold_open.exe holding a file, until the object goes.
+// test_hold_open.exe holding a file, until the object goes.
 class Holder {
 public:
     explicit Holder(const fs::path& file)

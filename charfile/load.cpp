@@ -38,7 +38,7 @@ LoadOutcome Check(const Snapshot& snapshot)
 
 } // namespace
 
-LoadOutcome LoadLevels(const std::filesystem::path& file, const std::atomic<bool>* stop)
+LoadOutcome LoadLevels(const std::filesystem::path& file, const ReadStop* stop)
 {
     try {
         return Check(Snapshot(file, stop));

@@ -7,13 +7,13 @@
 // Texts stay bytes in code page 1252, as the file holds them.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <filesystem>
 #include <string>
 #include <variant>
 
 #include "charfile/layout.h"
+#include "runtime/read_stop.h"
 
 namespace CharFile {
 
@@ -49,8 +49,8 @@ using LoadOutcome = std::variant<Loaded, Rejected>;
 // whose line is missing or empty, whose level's character is no digit or
 // whose level is above the row's highest rejects the file. Throws nothing
 // but ReadCancelled: any failure, memory running out too, is a rejection.
-// Setting *stop, from another thread, ends the read within a
-// block with ReadCancelled (runtime/line_reader.h), and nothing comes back.
-LoadOutcome LoadLevels(const std::filesystem::path& file, const std::atomic<bool>* stop = nullptr);
+// A stop asked of *stop, from another thread, ends the read within a
+// block with ReadCancelled (runtime/read_stop.h), and nothing comes back.
+LoadOutcome LoadLevels(const std::filesystem::path& file, const ReadStop* stop = nullptr);
 
 } // namespace CharFile

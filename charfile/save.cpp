@@ -17,7 +17,7 @@ void SaveString(const std::filesystem::path& filename, std::string_view textToSa
 }
 
 SaveOutcome Save(const std::filesystem::path& file, const Levels& levels, std::string_view lineEnd,
-    const std::atomic<bool>* stop)
+    const ReadStop* stop)
 {
     try {
         const Snapshot now(file, stop);
@@ -28,7 +28,7 @@ SaveOutcome Save(const std::filesystem::path& file, const Levels& levels, std::s
             return Refused {};
         Saved saved { ComposeText(now, levels, lineEnd) };
         // The last moment a stop keeps the file as it was.
-        if (stop && stop->load())
+        if (stop && stop->requested())
             throw ReadCancelled();
         SaveString(file, saved.text);
         return saved;

@@ -5,7 +5,6 @@
 // What comes back is data; the window words it.
 #pragma once
 
-#include <atomic>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -13,6 +12,7 @@
 #include <variant>
 
 #include "charfile/layout.h"
+#include "runtime/read_stop.h"
 
 namespace CharFile {
 
@@ -38,13 +38,13 @@ using SaveOutcome = std::variant<Saved, Refused, Failed>;
 
 // The whole save: reads file once; refuses as above, else composes the text
 // from that read and levels (lineEnd, the composing line end, after each
-// line) and writes it with SaveString. Setting *stop, from another thread,
-// before the write begins ends the save with ReadCancelled
-// (runtime/line_reader.h) and the file as it was; once the write has begun
+// line) and writes it with SaveString. A stop asked of *stop, from another
+// thread, before the write begins ends the save with ReadCancelled
+// (runtime/read_stop.h) and the file as it was; once the write has begun
 // it runs to its end. Throws nothing else: any failure, memory running out
 // too, is an outcome.
 SaveOutcome Save(const std::filesystem::path& file, const Levels& levels, std::string_view lineEnd,
-    const std::atomic<bool>* stop = nullptr);
+    const ReadStop* stop = nullptr);
 
 // Writes textToSave followed by CR LF over filename with ReplaceFileContents.
 // Failures are RuntimeErrors with the numbers of runtime/system_error.h.

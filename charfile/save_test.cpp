@@ -338,20 +338,22 @@ TEST(SaveFailure, LeavesNothingOpenAndTheNextSaveWorks)
 }
 
 // A stop before the write leaves the file as it was, and says so by
-// ReadCancelled rather than by an outcome; a clear flag saves as ever.
+// ReadCancelled rather than by an outcome; a stop not asked for saves as
+// ever.
 TEST(SaveFailure, AStopBeforeTheWriteLeavesTheFile)
 {
     TempFolder folder;
     const fs::path file = WriteBytes(folder / "kyle.mpc", Fixture("kyle-crlf.mpc"));
     const std::string before = ReadBytes(file);
-    std::atomic<bool> stop = true;
+    ReadStop stop;
+    stop.request();
     EXPECT_THROW(LoadLevels(file, &stop), ReadCancelled);
     EXPECT_THROW(Save(file, kZero, kWeirdchar, &stop), ReadCancelled);
     EXPECT_EQ(ReadBytes(file), before);
 
-    stop = false;
-    EXPECT_EQ(std::get<Loaded>(LoadLevels(file, &stop)).levels, kKyleLevels);
-    EXPECT_TRUE(std::holds_alternative<Saved>(Save(file, kZero, kWeirdchar, &stop)));
+    const ReadStop notAsked;
+    EXPECT_EQ(std::get<Loaded>(LoadLevels(file, &notAsked)).levels, kKyleLevels);
+    EXPECT_TRUE(std::holds_alternative<Saved>(Save(file, kZero, kWeirdchar, &notAsked)));
     EXPECT_EQ(ReadBytes(file), SavedFile(kKyleHead, kZero));
 }
 

@@ -24,7 +24,7 @@ constexpr auto kLines = [] {
 
 } // namespace
 
-Snapshot::Snapshot(const std::filesystem::path& file, const std::atomic<bool>* stop)
+Snapshot::Snapshot(const std::filesystem::path& file, const ReadStop* stop)
 {
     try {
         m_table = GetLines::ReadLineTableOnce(

@@ -4,13 +4,13 @@
 // code page 1252.
 #pragma once
 
-#include <atomic>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "linesel/line_table.h"
+#include "runtime/read_stop.h"
 
 namespace CharFile {
 
@@ -21,9 +21,9 @@ inline constexpr std::size_t kMaxLineBytes = 64 * 1024;
 class Snapshot {
 public:
     // Reads file once, whole, as GetLines reads it. A read that fails keeps
-    // no line and its error; no failure is thrown. Setting *stop ends the read with ReadCancelled
-    // (runtime/line_reader.h), which is thrown: there is no snapshot then.
-    explicit Snapshot(const std::filesystem::path& file, const std::atomic<bool>* stop = nullptr);
+    // no line and its error; no failure is thrown. A stop asked of *stop ends the read with
+    // ReadCancelled (runtime/read_stop.h), which is thrown: there is no snapshot then.
+    explicit Snapshot(const std::filesystem::path& file, const ReadStop* stop = nullptr);
 
     // 0 when the file was read, else the number of the error that stopped
     // the read: 53, 76, 70, 62 for an empty file, 6 for one of more than

@@ -51,8 +51,10 @@ public:
     Arch arch() const { return m_arch; }
 
     // The values of keyPath in the order of the file, the path matched without
-    // regard to case and through symbolic-link keys. A key that has subkeys but
-    // no section of its own exists with no values; nullopt when it is missing.
+    // regard to case and through symbolic-link keys into the machine's hive,
+    // seven in a row at most (more, a loop, or a link elsewhere is a missing
+    // key). A key that has subkeys but no section of its own exists with no
+    // values; nullopt when it is missing.
     std::optional<std::vector<RegistryValue>> readKey(const QString& keyPath) const;
 
 private:

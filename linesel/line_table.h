@@ -71,8 +71,8 @@ LineTable ReadLineTable(
 
 // The table of file as one read finds it, keeping the lines in keep, with the
 // failures of the counting pass above, within caps (runtime/line_reader.h):
-// a kept line over caps.lineBytes is a LineTooLongError, and setting
-// *caps.stop ends the read with ReadCancelled. A file holds at most 32767
+// a kept line over caps.lineBytes is a LineTooLongError, and a stop asked
+// of *caps.stop ends the read with ReadCancelled. A file holds at most 32767
 // lines whatever caps.lines says.
 LineTable ReadLineTableOnce(
     const std::filesystem::path& file, std::span<const std::int16_t> keep, LineCaps caps = {});

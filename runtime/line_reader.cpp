@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <thread>
 
 #include "runtime/error.h"
 #include "runtime/line_feeds.h"
@@ -13,14 +12,7 @@ namespace {
 // line ends is walked line by line.
 constexpr std::size_t kSkipPiece = 4 * 1024;
 
-std::atomic<std::chrono::microseconds::rep> blockDelayForTests = 0;
-
 } // namespace
-
-void LineReader::setBlockDelayForTests(std::chrono::microseconds delay)
-{
-    blockDelayForTests = delay.count();
-}
 
 LineReader::LineReader(const std::filesystem::path& file, LineCaps caps)
     : m_file(file)
@@ -39,10 +31,8 @@ bool LineReader::fill()
     if (m_atEnd)
         return false;
     // A block takes well under a millisecond, so a stop is met at once.
-    if (const auto delay = blockDelayForTests.load(std::memory_order_relaxed); delay > 0)
-        std::this_thread::sleep_for(std::chrono::microseconds(delay));
-    if (m_caps.stop && m_caps.stop->load(std::memory_order_relaxed))
-        throw ReadCancelled();
+    if (m_caps.stop)
+        m_caps.stop->beforeBlock();
     m_position = 0;
     m_end = m_file.read(m_block.get(), m_blockSize);
     m_atEnd = m_end < m_blockSize;

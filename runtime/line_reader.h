@@ -9,17 +9,15 @@
 // without a LF; a file that ends with a LF has no empty line after it.
 #pragma once
 
-#include <atomic>
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <exception>
 #include <filesystem>
 #include <limits>
 #include <memory>
 #include <string>
 
 #include "runtime/error.h"
+#include "runtime/read_stop.h"
 #include "runtime/regular_file.h"
 
 // Going over a cap is Overflow (error 6), met as soon as the byte, the line
@@ -29,9 +27,9 @@ struct LineCaps {
     // For the lines LineReader::next copies out.
     std::size_t lineBytes = std::numeric_limits<std::size_t>::max();
     std::int64_t lines = std::numeric_limits<std::int64_t>::max();
-    // Set from another thread to end the read at the next block with
-    // ReadCancelled; a read that is not stopped goes exactly as without it.
-    const std::atomic<bool>* stop = nullptr;
+    // Asked before each block: stopped from another thread, it ends the read
+    // there with ReadCancelled.
+    const ReadStop* stop = nullptr;
 };
 
 // A line longer than LineCaps::lineBytes: Overflow (error 6) like any cap,
@@ -50,24 +48,12 @@ private:
     std::int64_t m_line;
 };
 
-// A read stopped through LineCaps::stop. No RuntimeError, so that nothing
-// that words a failure takes it for one.
-class ReadCancelled : public std::exception {
-public:
-    const char* what() const noexcept override { return "read cancelled"; }
-};
-
 class LineReader {
 public:
     // Large enough that a small file takes one read and a big one few calls,
     // small enough to stay in the processor's cache between the copy and the
     // scan.
     static constexpr std::size_t kBlockSize = 64 * 1024;
-
-    // A seam for tests of long reads: each block read from now on waits this
-    // long first, so that a read of a small file outlasts what a test
-    // watches, on any machine. The program never sets it.
-    static void setBlockDelayForTests(std::chrono::microseconds delay);
 
     // Opens file: the RuntimeErrors of RegularFile, or Overflow when its size
     // is over caps.fileBytes.

@@ -1,6 +1,5 @@
 #include "runtime/line_reader.h"
 
-#include <atomic>
 #include <string>
 #include <vector>
 
@@ -91,8 +90,8 @@ TEST(LineReader, CapsAreOverflowAtTheByteOrLineThatGoesOver)
     EXPECT_EQ(ErrorOf([&] { reader.skip(1); }), Err::Overflow);
 }
 
-// A stop is met before the next block is read, never inside one; a flag that
-// stays clear changes nothing.
+// A stop is met before the next block is read, never inside one; a stop not
+// asked for changes nothing, and its pace is waited for before each block.
 TEST(LineReader, AStopEndsTheReadAtTheNextBlock)
 {
     TempFolder folder;
@@ -102,13 +101,18 @@ TEST(LineReader, AStopEndsTheReadAtTheNextBlock)
         bytes += line + "\n";
     const auto file = WriteBytes(folder / "f", bytes);
 
-    std::atomic<bool> stop = false;
+    struct CountingPace : ReadPace {
+        void beforeBlock() const override { ++blocks; }
+        mutable int blocks = 0;
+    } pace;
+    ReadStop stop(&pace);
     EXPECT_EQ(ReadAll(file, { .stop = &stop }), ReadAll(file));
+    EXPECT_EQ(pace.blocks, 4) << "three blocks and the rest";
 
     LineReader reader(file, { .stop = &stop });
     std::string text;
     ASSERT_TRUE(reader.next(text));
-    stop = true;
+    stop.request();
     // The rest of the first block still comes.
     const auto inFirstBlock = static_cast<std::int64_t>(kBlock / (line.size() + 1));
     EXPECT_EQ(reader.skip(inFirstBlock - 1), inFirstBlock - 1);

@@ -1,6 +1,5 @@
 #include "window/form1.h"
 
-#include <atomic>
 #include <optional>
 #include <variant>
 
@@ -115,12 +114,12 @@ Form1::Form1(QWidget* parent)
     init();
 }
 
-Form1::Form1(Toolkit& toolkit, DesktopServices services, QWidget* parent)
+Form1::Form1(Toolkit& toolkit, DesktopServices services, const ReadPace* readPace, QWidget* parent)
     : QMainWindow(parent)
     , m_toolkit(&toolkit)
     , m_services(std::move(services))
     , m_openMPC(toolkit)
-    , m_reads(this, kExitKey)
+    , m_reads(this, kExitKey, readPace)
 {
     init();
 }
@@ -411,10 +410,8 @@ bool Form1::settleChanges(SaveBefore before)
 bool Form1::LoadFP(const QString& file)
 {
     const QString fileTitle = ShownName(QFileInfo(file).fileName());
-    const auto read = m_reads.run(
-        Messages::Reading(fileTitle), [path = ToPath(file)](const std::atomic<bool>* stop) {
-            return CharFile::LoadLevels(path, stop);
-        });
+    const auto read = m_reads.run(Messages::Reading(fileTitle),
+        [path = ToPath(file)](const ReadStop* stop) { return CharFile::LoadLevels(path, stop); });
     if (read.cancelled || !read.outcome)
         return false;
     if (const auto* rejected = std::get_if<CharFile::Rejected>(&*read.outcome)) {
@@ -444,7 +441,7 @@ bool Form1::saveLevels()
     const CharFile::Levels levels = sliderLevels();
     const auto save = m_reads.run(Messages::Saving(currentFileName()),
         [path = ToPath(m_currentFile), levels, w = ToCodePage(m_weirdchar->text())](
-            const std::atomic<bool>* stop) { return CharFile::Save(path, levels, w, stop); });
+            const ReadStop* stop) { return CharFile::Save(path, levels, w, stop); });
     if (!save.outcome)
         return false;
     return std::visit(Overloaded {

@@ -51,9 +51,11 @@ class Form1 : public QMainWindow {
 public:
     // The real window: QtToolkit and desktop/'s services.
     explicit Form1(QWidget* parent = nullptr);
-    // A window whose dialogs go to toolkit, which must outlive it.
+    // A window whose dialogs go to toolkit, which must outlive it, and whose
+    // reads keep readPace, when given (runtime/read_stop.h), which must
+    // outlive it too.
     explicit Form1(Toolkit& toolkit, DesktopServices services = DesktopServices::real(),
-        QWidget* parent = nullptr);
+        const ReadPace* readPace = nullptr, QWidget* parent = nullptr);
     ~Form1() override;
 
     // Row 1..15 of the force-power table; RuntimeError 9 outside.

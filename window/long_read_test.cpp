@@ -1,6 +1,7 @@
 // Long reads through the real window, timed. A read is made long on any
-// machine by the reader's test seam, which holds each 64 KiB block back a
-// few milliseconds: 256 blocks take over a second however fast the machine.
+// machine by the pace the window's reads keep (runtime/read_stop.h), which
+// holds each 64 KiB block back a few milliseconds: 256 blocks take over a
+// second however fast the machine.
 // While a read runs the window must repaint, take no input, show the
 // progress box once the read outlasts half a second, and end the read
 // within 100 ms of a Cancel, a close or the program's end. A bound that a
@@ -8,6 +9,7 @@
 #include "window/form1.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -16,6 +18,7 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QApplication>
@@ -34,6 +37,7 @@
 
 #include "charfile/test_files.h"
 #include "runtime/line_reader.h"
+#include "runtime/read_stop.h"
 #include "runtime/test_support.h"
 #include "runtime/text.h"
 #include "window/off_thread.h"
@@ -76,13 +80,35 @@ std::string ReadHead(const fs::path& file, std::size_t size)
     return bytes;
 }
 
-// Holds every block read back kBlockDelay while it lives.
+// The pace of the window's reads: each block held back kBlockDelay while
+// slowed, as a file on a slow share comes.
+class BlockPace : public ReadPace {
+public:
+    void beforeBlock() const override
+    {
+        if (m_slow)
+            std::this_thread::sleep_for(kBlockDelay);
+    }
+    void setSlow(bool slow) { m_slow = slow; }
+
+private:
+    std::atomic<bool> m_slow = false;
+};
+
+// Slows the window's reads while it lives.
 class SlowReads {
 public:
-    SlowReads() { LineReader::setBlockDelayForTests(kBlockDelay); }
-    ~SlowReads() { LineReader::setBlockDelayForTests(0us); }
+    explicit SlowReads(BlockPace& pace)
+        : m_pace(pace)
+    {
+        m_pace.setSlow(true);
+    }
+    ~SlowReads() { m_pace.setSlow(false); }
     SlowReads(const SlowReads&) = delete;
     SlowReads& operator=(const SlowReads&) = delete;
+
+private:
+    BlockPace& m_pace;
 };
 
 // Watches the window while a read runs: a 20 ms timer on the window's thread
@@ -240,9 +266,11 @@ protected:
     }
 
     ScriptedToolkit m_toolkit;
+    BlockPace m_pace;
     Form1 m_form { m_toolkit,
         DesktopServices {
-            [] { return Desktop::GameLocation {}; }, [](const auto&, auto*, const auto&) {} } };
+            [] { return Desktop::GameLocation {}; }, [](const auto&, auto*, const auto&) {} },
+        &m_pace };
     TempFolder m_folder;
     fs::path m_longFile = m_folder / "long.mpc";
 };
@@ -285,7 +313,7 @@ TEST_F(LongReadTest, LoadAnswersWhileTheWindowRepaints)
         SCOPED_TRACE(slow ? "slowed" : "full speed");
         std::optional<SlowReads> slowed;
         if (slow)
-            slowed.emplace();
+            slowed.emplace(m_pace);
         m_toolkit.opens.clear();
         m_toolkit.boxes.clear();
 
@@ -318,7 +346,7 @@ TEST_F(LongReadTest, CancelEndsTheLoadAndChangesNothing)
         const fs::path first = loadedFirst ? loadFirst() : fs::path();
         const Levels before = sliders();
         const QString dir = m_form.Dir;
-        const SlowReads slowed;
+        const SlowReads slowed(m_pace);
 
         ReadWatch* watch = nullptr;
         ReadWatch watching(m_form, [&](QProgressDialog* progress) {
@@ -356,7 +384,7 @@ TEST_F(LongReadTest, CancelledSaveLeavesTheFile)
     WriteLongFile(file);
     const std::string head = Lines(CharacterLines(kKyleLevels), "\r\n");
     const QString savefile = m_form.savefile()->text();
-    const SlowReads slowed;
+    const SlowReads slowed(m_pace);
 
     ReadWatch* watch = nullptr;
     ReadWatch watching(m_form, [&](QProgressDialog* progress) {
@@ -412,7 +440,7 @@ TEST_F(LongReadTest, CloseEndsTheReadThenTheWindow)
         m_form.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_form, kLongestWaitMs));
         const fs::path first = loadFirst();
-        const SlowReads slowed;
+        const SlowReads slowed(m_pace);
 
         ReadWatch* watch = nullptr;
         const auto act = [&](QProgressDialog* progress) {
@@ -448,7 +476,7 @@ TEST_F(LongReadTest, TheProgramsEndStopsTheRead)
 {
     for (const bool stoppedFirst : { true, false }) {
         SCOPED_TRACE(stoppedFirst ? "stopped, then the loop ended" : "the loop ended");
-        const SlowReads slowed;
+        const SlowReads slowed(m_pace);
         ReadWatch watching(m_form);
         qint64 returned = -1;
         QTimer::singleShot(0, [&] {
@@ -490,7 +518,7 @@ TEST_F(LongReadTest, TheWindowHasTheKeysAgainAfterTheProgressBox)
             m_toolkit.answers.push_back(SaveAnswer::Save);
         }
         {
-            const SlowReads slowed;
+            const SlowReads slowed(m_pace);
             ReadWatch watching(m_form);
             m_toolkit.replies.push_back(FromPath(saveFirst ? other : m_longFile));
             QTest::mouseClick(m_form.command1(), Qt::LeftButton);

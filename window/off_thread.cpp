@@ -12,7 +12,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "runtime/line_reader.h"
+#include "runtime/read_stop.h"
 #include "window/toolkit.h"
 
 namespace {
@@ -106,16 +106,16 @@ public:
 
 } // namespace
 
-OffThread::OffThread(QWidget* window, QKeySequence closeKey)
+OffThread::OffThread(QWidget* window, QKeySequence closeKey, const ReadPace* pace)
     : m_window(window)
     , m_closeKey(std::move(closeKey))
+    , m_pace(pace)
 {
 }
 
-bool OffThread::runWork(
-    const QString& label, const std::function<void(const std::atomic<bool>*)>& work)
+bool OffThread::runWork(const QString& label, const std::function<void(const ReadStop*)>& work)
 {
-    std::atomic<bool> stop = false;
+    ReadStop stop(m_pace);
     std::exception_ptr failure;
     m_closeAsked = false;
     const InputHeld held(m_window, m_closeKey, [this] { askToClose(); });
@@ -134,7 +134,7 @@ bool OffThread::runWork(
         progress->setWindowTitle(QString::fromLatin1(kApplicationTitle));
         progress->setWindowModality(Qt::NonModal);
         progress->setMinimumDuration(0);
-        QObject::connect(progress.get(), &QProgressDialog::canceled, [&stop] { stop = true; });
+        QObject::connect(progress.get(), &QProgressDialog::canceled, [&stop] { stop.request(); });
         progress->show();
     });
 
@@ -156,7 +156,7 @@ bool OffThread::runWork(
     // The loop also ends when the program is asked to end; the read is then
     // stopped before it is waited for.
     if (!thread->isFinished())
-        stop = true;
+        stop.request();
     thread->wait();
     m_stop = nullptr;
     m_thread = nullptr;
@@ -174,20 +174,20 @@ bool OffThread::runWork(
         QMetaObject::invokeMethod(m_window, &QWidget::close, Qt::QueuedConnection);
     if (failure)
         std::rethrow_exception(failure);
-    return !stop;
+    return !stop.requested();
 }
 
 void OffThread::askToClose()
 {
     m_closeAsked = true;
     if (m_stop)
-        *m_stop = true;
+        m_stop->request();
 }
 
 void OffThread::finish()
 {
     if (!m_thread)
         return;
-    *m_stop = true;
+    m_stop->request();
     m_thread->wait();
 }

@@ -6,19 +6,20 @@
 // half a second shows a progress box whose Cancel stops it; the close box and
 // the window's close key stop it too, and close the window once it has ended.
 //
-// A read stops through the flag handed to the work, which the readers below
-// check before each block (LineCaps::stop, runtime/line_reader.h); a save
-// checks it for the last time before it writes, so a save that has begun
+// A read stops through the ReadStop handed to the work, which the readers
+// below ask before each block (LineCaps::stop, runtime/line_reader.h); a save
+// asks it for the last time before it writes, so a save that has begun
 // writing always finishes. No call here ever waits for a read it has not
 // asked to stop.
 #pragma once
 
-#include <atomic>
 #include <functional>
 #include <optional>
 
 #include <QKeySequence>
 #include <QString>
+
+#include "runtime/read_stop.h"
 
 class QThread;
 class QWidget;
@@ -37,8 +38,9 @@ public:
     static constexpr int kProgressAfterMs = 500;
 
     // Reads for window, whose close key (the Exit item's) ends a read and then
-    // closes the window, like its close box.
-    OffThread(QWidget* window, QKeySequence closeKey);
+    // closes the window, like its close box. Each read keeps pace, when given
+    // (runtime/read_stop.h), which must outlive this.
+    OffThread(QWidget* window, QKeySequence closeKey, const ReadPace* pace = nullptr);
     OffThread(const OffThread&) = delete;
     OffThread& operator=(const OffThread&) = delete;
 
@@ -51,7 +53,7 @@ public:
     {
         OffThreadResult<decltype(work(nullptr))> result;
         result.cancelled
-            = !runWork(label, [&](const std::atomic<bool>* stop) { result.outcome = work(stop); });
+            = !runWork(label, [&](const ReadStop* stop) { result.outcome = work(stop); });
         return result;
     }
 
@@ -64,13 +66,14 @@ public:
 
 private:
     // False when a stop was asked for.
-    bool runWork(const QString& label, const std::function<void(const std::atomic<bool>*)>& work);
+    bool runWork(const QString& label, const std::function<void(const ReadStop*)>& work);
     void askToClose();
 
     QWidget* m_window;
     QKeySequence m_closeKey;
+    const ReadPace* m_pace;
     // Of the read under way.
-    std::atomic<bool>* m_stop = nullptr;
+    ReadStop* m_stop = nullptr;
     QThread* m_thread = nullptr;
     bool m_closeAsked = false;
 };

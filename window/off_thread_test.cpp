@@ -16,7 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/error.h"
-#include "runtime/line_reader.h"
+#include "runtime/read_stop.h"
 #include "window/test_dialogs.h"
 
 namespace {
@@ -26,9 +26,9 @@ using namespace std::chrono_literals;
 const QKeySequence kCloseKey(Qt::CTRL | Qt::Key_Q);
 
 // Work that reads until it is stopped, as a reader does between blocks.
-int UntilStopped(const std::atomic<bool>* stop)
+int UntilStopped(const ReadStop* stop)
 {
-    while (!*stop)
+    while (!stop->requested())
         std::this_thread::sleep_for(1ms);
     throw ReadCancelled();
 }
@@ -68,8 +68,7 @@ protected:
 
 TEST_F(OffThreadTest, FinishedWorkGivesItsOutcome)
 {
-    const auto result
-        = m_reads.run(QStringLiteral("Reading"), [](const std::atomic<bool>*) { return 7; });
+    const auto result = m_reads.run(QStringLiteral("Reading"), [](const ReadStop*) { return 7; });
     EXPECT_EQ(result.outcome, 7);
     EXPECT_FALSE(result.cancelled);
     EXPECT_FALSE(m_reads.running());
@@ -120,7 +119,7 @@ TEST_F(OffThreadTest, AFailureComesBackToTheCaller)
 {
     try {
         m_reads.run(QStringLiteral("Reading"),
-            [](const std::atomic<bool>*) -> int { throw RuntimeError(Err::DiskFull); });
+            [](const ReadStop*) -> int { throw RuntimeError(Err::DiskFull); });
         ADD_FAILURE() << "nothing was thrown";
     } catch (const RuntimeError& e) {
         EXPECT_EQ(e.number(), Err::DiskFull);
@@ -141,7 +140,7 @@ TEST_F(OffThreadTest, TheProgramsEndStopsTheWork)
         QTimer::singleShot(0, [&] {
             cancelled = m_reads
                             .run(QStringLiteral("Reading"),
-                                [&](const std::atomic<bool>* stop) {
+                                [&](const ReadStop* stop) {
                                     try {
                                         return UntilStopped(stop);
                                     } catch (...) {

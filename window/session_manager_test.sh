@@ -1,6 +1,6 @@
 #!/bin/sh
 # The real program under an X11 session manager (a test program of the
-# XSMP protocol, session_end_test_manager), with a level moved and not
+# XSMP protocol, test_session_manager), with a level moved and not
 # saved. At a shutdown that allows interaction the program asks its turn,
 # and asks whether to save: Cancel asks the manager to cancel the shutdown,
 # and the program and its change stay; Save saves. With nothing to save it

@@ -1,7 +1,7 @@
 // Holds a file open for the tests as another program would, sharing nothing.
 // Writes one byte once it holds the file and lets go when its standard input
 // ends.
-// Usage: hold_open FILE
+// Usage: test_hold_open FILE
 #include <windows.h>
 
 int wmain(int argc, wchar_t** argv)
