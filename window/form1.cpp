@@ -1,6 +1,7 @@
 #include "window/form1.h"
 
 #include <atomic>
+#include <cstdio>
 #include <optional>
 #include <variant>
 
@@ -331,7 +332,9 @@ template <typename Handler> void Form1::guarded(Handler handler) noexcept
         handler();
     } catch (...) {
         // What no outcome words (memory running out, a fault of the
-        // program) gets a box all the same, and the window goes on.
+        // program) gets a box all the same, and the window goes on; what
+        // it was goes to standard error, so that a fault leaves a trace.
+        std::fprintf(stderr, "strevane: %s\n", CurrentExceptionText().c_str());
         const int error = CurrentErrorNumber();
         try {
             m_toolkit->showMessage(Messages::Failure(error));
