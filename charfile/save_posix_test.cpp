@@ -1,19 +1,19 @@
 // Saving on POSIX systems where the user matters: a file of mode 0, which
 // only root may read, and folders this user cannot put a new file in, where
-// the file is rewritten in place when this user may write it; and loads and
-// saves of huge files in a small address space. Tests that need an
-// unprivileged user run as one through RunUnprivileged.
+// the file is rewritten in place when this user may write it; every state a
+// kill leaves of a long rewrite in place; and loads and saves of huge files
+// in a small address space. Tests that need an unprivileged user run as one
+// through RunUnprivileged.
 #include "charfile/save.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <chrono>
-#include <thread>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +22,7 @@
 #include "runtime/error.h"
 #include "runtime/test_special_files.h"
 #include "runtime/test_support.h"
+#include "runtime/test_traced.h"
 #include "runtime/test_unprivileged.h"
 
 using namespace CharFile;
@@ -127,48 +128,101 @@ TEST(SaveInPlace, FoldersThatTakeNoNewFile)
     }
 }
 
-// Another program rewrites the file in place, on and on, while the editor
-// saves: each save reads the file once, so it writes only what passed its
-// own check, and never a file without "version 1".
-TEST(SaveRace, AWriterInPlaceNeverMakesASaveDropTheVersionLine)
+// Every state that a kill can leave of a save that shrinks a character file
+// by more than 1 MiB in place, on both in-place paths, with a writer process
+// and with none to be had (a process limit of 0): strace kills the program
+// and its writer, each at its Nth write, flush or cut of the file, for every
+// N until the save ends by itself. Each state loads, with the old levels or
+// the new ones; a copy left beside the file is the new file whole.
+TEST(SaveKill, EveryStateOfALongShrinkLoadsTheOldLevelsOrTheNew)
 {
-    constexpr int kSaves = 500;
+    constexpr const char* kTracedVar = "STREVANE_TRACED_SAVE";
+    constexpr const char* kNoWriterVar = "STREVANE_TRACED_NO_WRITER";
+    Levels levels = kKyleLevels;
+    levels[0] = 8;
+    levels[14] = 4;
+    if (const char* traced = std::getenv(kTracedVar)) {
+        // Run under strace, as a user whom the limit binds.
+        if (::geteuid() == 0
+            && (::setgroups(0, nullptr) != 0 || ::setgid(kUnprivilegedId) != 0
+                || ::setuid(kUnprivilegedId) != 0))
+            ::_exit(20);
+        const rlimit none { 0, 0 };
+        if (std::getenv(kNoWriterVar) && ::setrlimit(RLIMIT_NPROC, &none) != 0)
+            ::_exit(21);
+        ::_exit(Describe(Save(traced, levels, kWeirdchar)) == "saved" ? 0 : 22);
+    }
     TempFolder folder;
-    const auto file = folder / "kyle.mpc";
-    const std::string bytes = Fixture("kyle-lf.mpc");
-    WriteBytes(file, bytes);
-    std::atomic<bool> stop = false;
-    std::thread writer([&] {
-        while (!stop) {
-            // Emptied, then written in two pieces: a reader may meet any of these.
-            const int fd = ::open(file.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-            if (fd < 0)
-                continue;
-            const std::size_t half = bytes.size() / 2;
-            if (::write(fd, bytes.data(), half) < 0
-                || ::write(fd, bytes.data() + half, bytes.size() - half) < 0)
-                ADD_FAILURE() << "the writer could not write";
-            ::close(fd);
-            // A pause now and then, so that saves also meet a whole file.
-            std::this_thread::sleep_for(std::chrono::microseconds(50));
-        }
-    });
-    int saved = 0;
-    int withoutVersion = 0;
-    for (int n = 0; n < kSaves; ++n) {
-        const SaveOutcome outcome = Save(file, kKyleLevels, kWeirdchar);
-        if (const auto* done = std::get_if<Saved>(&outcome)) {
-            ++saved;
-            if (!done->text.starts_with("version 1"))
-                ++withoutVersion;
+    if (!CanTrace(folder.path()))
+        GTEST_SKIP() << "strace is missing or may not trace here";
+    const ThisTest self;
+    std::vector<std::string> lines = CharacterLines(kKyleLevels);
+    for (int i = 0; lines.size() < 24000; ++i)
+        lines.push_back("line " + std::to_string(i) + " of what the game never wrote, and more");
+    const std::string old = Lines(lines);
+    ASSERT_GT(old.size(), std::size_t { 1 } << 20);
+    ASSERT_EQ(LevelsOf(LoadLevels(WriteBytes(folder / "old.mpc", old))), kKyleLevels);
+    const std::string saved = SavedFile(kKyleHead, levels);
+    fs::permissions(folder.path(), fs::perms::others_exec, fs::perm_options::add);
+    const fs::path player = folder / "player";
+    const fs::path file = player / "kyle.mpc";
+
+    int states = 0;
+    int unloadable = 0;
+    for (const bool linked : { true, false }) {
+        for (const bool writer : { true, false }) {
+            const std::string what = std::string(linked ? "two hard links" : "folder 0555")
+                + (writer ? ", a writer" : ", no writer");
+            const ScopedEnv tracedFile(kTracedVar, file);
+            std::optional<ScopedEnv> noWriter;
+            if (!writer)
+                noWriter.emplace(kNoWriterVar, "1");
+            for (const char* call : { "pwrite64", "fsync", "ftruncate" }) {
+                for (int n = 1;; ++n) {
+                    if (fs::exists(player))
+                        fs::permissions(player, fs::perms(0755));
+                    fs::remove_all(player);
+                    fs::remove(folder / "link.mpc");
+                    fs::create_directory(player);
+                    WriteBytes(file, old);
+                    if (::geteuid() == 0) {
+                        ASSERT_EQ(::chown(player.c_str(), kUnprivilegedId, kUnprivilegedId), 0);
+                        ASSERT_EQ(::chown(file.c_str(), kUnprivilegedId, kUnprivilegedId), 0);
+                    }
+                    if (linked)
+                        fs::create_hard_link(file, folder / "link.mpc");
+                    else
+                        fs::permissions(player, fs::perms(0555));
+                    const int status = RunProgram({ "strace", "-f", "-qq", "-o", "/dev/null", "-P",
+                        file.string(), "-e", std::string("trace=") + call, "-e",
+                        std::string("inject=") + call + ":signal=KILL:when=" + std::to_string(n),
+                        self.program, self.filter });
+                    const std::string at = what + ", killed at " + call + " #" + std::to_string(n);
+                    ++states;
+                    const LoadOutcome loaded = LoadLevels(file);
+                    if (LevelsOf(loaded) != kKyleLevels && LevelsOf(loaded) != levels) {
+                        ++unloadable;
+                        ADD_FAILURE() << at << ": " << Describe(loaded);
+                    }
+                    for (const auto& entry : fs::directory_iterator(player)) {
+                        if (entry.path() != file) {
+                            EXPECT_EQ(ReadBytes(entry.path()), saved) << at;
+                        }
+                    }
+                    // No Nth call: the save ran to its end.
+                    if (status != -1) {
+                        EXPECT_EQ(status, 0) << at;
+                        EXPECT_EQ(ReadBytes(file), saved) << at;
+                        break;
+                    }
+                }
+            }
         }
     }
-    stop = true;
-    writer.join();
-    std::cout << "saves " << kSaves << ", written " << saved << ", without version 1 "
-              << withoutVersion << '\n';
-    EXPECT_EQ(withoutVersion, 0);
-    EXPECT_GT(saved, 0) << "no save met a whole file: the race was not run";
+    fs::permissions(player, fs::perms(0755));
+    std::cout << "states " << states << ", not loading as the old levels or the new " << unloadable
+              << '\n';
+    EXPECT_GT(states, 40);
 }
 
 // Files larger than the address space, loaded and saved in 512 MiB of it,

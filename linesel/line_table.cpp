@@ -35,13 +35,10 @@ struct Pass {
     std::int64_t count = 0; // the lines the pass met
 };
 
-// One read of the whole file, copying out the lines numbered in kept
-// (ascending); a kept number beyond the file gets no line.
-Pass ReadPass(
-    const std::filesystem::path& file, const std::vector<std::int16_t>& kept, LineCaps caps)
+// Copies out the lines numbered in kept (ascending) that the file has, from
+// where reader stands, at its start.
+void ReadKept(LineReader& reader, const std::vector<std::int16_t>& kept, Pass& pass)
 {
-    LineReader reader(file, caps);
-    Pass pass;
     if (!kept.empty()) {
         // Room for the lines of a small file at once; a big one's grow as met.
         pass.text.reserve(
@@ -54,11 +51,71 @@ Pass ReadPass(
             break;
         pass.ends.push_back(pass.text.size());
     }
+}
+
+// One read of the whole file, copying out the lines numbered in kept
+// (ascending); a kept number beyond the file gets no line.
+Pass ReadPass(
+    const std::filesystem::path& file, const std::vector<std::int16_t>& kept, LineCaps caps)
+{
+    LineReader reader(file, caps);
+    Pass pass;
+    ReadKept(reader, kept, pass);
     reader.skip(std::numeric_limits<std::int64_t>::max());
     if (reader.bytes() == 0)
         throw RuntimeError(Err::InputPastEnd);
     pass.count = reader.lines();
     return pass;
+}
+
+// What one read of a settled table found: the kept lines, or what ended the
+// read early, which the next read must find too.
+struct Found {
+    Pass pass;
+    int error = 0; // InputPastEnd, Overflow, or a LineTooLongError's
+    std::int64_t longLine = -1;
+
+    bool sameLines(const Found& other) const
+    {
+        return pass.text == other.pass.text && pass.ends == other.pass.ends
+            && longLine == other.longLine
+            && (error == Err::InputPastEnd) == (other.error == Err::InputPastEnd);
+    }
+};
+
+// A read from the file's start: of the whole file, or up to its last kept
+// line. A failure of the file's reading itself is thrown.
+Found ReadFromStart(LineReader& reader, const std::vector<std::int16_t>& kept, bool whole)
+{
+    reader.restart();
+    Found found;
+    try {
+        ReadKept(reader, kept, found.pass);
+        if (whole)
+            reader.skip(std::numeric_limits<std::int64_t>::max());
+    } catch (const LineTooLongError& e) {
+        found.error = e.number();
+        found.longLine = e.line();
+        return found;
+    } catch (const RuntimeError& e) {
+        if (e.number() != Err::Overflow)
+            throw;
+        found.error = e.number();
+    }
+    if (reader.bytes() == 0)
+        found.error = Err::InputPastEnd;
+    found.pass.count = reader.lines();
+    return found;
+}
+
+// The table of what a pass kept: the kept lines that the file has, and the
+// empty entry after its last line.
+LineTable Table(std::vector<std::int16_t> kept, Pass pass)
+{
+    kept.erase(std::upper_bound(kept.begin(), kept.end(), pass.count), kept.end());
+    pass.ends.resize(std::min(pass.ends.size(), kept.size()));
+    return LineTable(std::move(kept), std::move(pass.text), std::move(pass.ends),
+        static_cast<std::int16_t>(pass.count));
 }
 
 } // namespace
@@ -110,17 +167,23 @@ LineTable ReadLineTable(
     return ReadLineTable(file, all, betweenPasses);
 }
 
-LineTable ReadLineTableOnce(
+LineTable ReadSettledLineTable(
     const std::filesystem::path& file, std::span<const std::int16_t> keep, LineCaps caps)
 {
     std::vector<std::int16_t> kept = Kept(keep, kMaxLines);
     caps.lines = std::min(caps.lines, kMaxLines);
-    Pass pass = ReadPass(file, kept, caps);
-    // Only what the file has, and the empty entry after its last line.
-    kept.erase(std::upper_bound(kept.begin(), kept.end(), pass.count), kept.end());
-    pass.ends.resize(std::min(pass.ends.size(), kept.size()));
-    return LineTable(std::move(kept), std::move(pass.text), std::move(pass.ends),
-        static_cast<std::int16_t>(pass.count));
+    LineReader reader(file, caps);
+    for (int read = 0; read + 1 < kMostReads; read += 2) {
+        Found whole = ReadFromStart(reader, kept, true);
+        if (!whole.sameLines(ReadFromStart(reader, kept, false)))
+            continue;
+        if (whole.longLine >= 0)
+            throw LineTooLongError(whole.longLine);
+        if (whole.error != 0)
+            throw RuntimeError(whole.error);
+        return Table(std::move(kept), std::move(whole.pass));
+    }
+    throw FileKeepsChangingError();
 }
 
 } // namespace GetLines

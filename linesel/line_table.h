@@ -1,8 +1,8 @@
 // The file reader behind GetLines: the line table of a text file, with only
 // the lines a caller asked for kept. GetLinesText reads the file twice, a
 // counting pass and a storing pass; a caller that picks several lines of one
-// moment reads it once (ReadLineTableOnce). A file holds at most 32767
-// lines.
+// moment reads them until two reads in a row agree (ReadSettledLineTable). A
+// file holds at most 32767 lines.
 #pragma once
 
 #include <cstdint>
@@ -69,12 +69,30 @@ LineTable ReadLineTable(const std::filesystem::path& file, std::span<const std::
 LineTable ReadLineTable(
     const std::filesystem::path& file, const std::function<void()>& betweenPasses = {});
 
-// The table of file as one read finds it, keeping the lines in keep, with the
+// A file that another program kept changing while it was read, so that no
+// two reads in a row found the same lines.
+class FileKeepsChangingError : public RuntimeError {
+public:
+    FileKeepsChangingError()
+        : RuntimeError(Err::PathFileAccess)
+    {
+    }
+};
+
+// How many times ReadSettledLineTable reads a file that keeps changing
+// before it gives up.
+inline constexpr int kMostReads = 16;
+
+// The table of file as one moment holds it, keeping the lines in keep: the
+// file is read whole, then again up to its last kept line, through the one
+// descriptor, until two reads in a row agree on the kept lines (and on what
+// ends a read early: the file empty, a line too long), at most kMostReads
+// times, else FileKeepsChangingError. The count is the whole read's. The
 // failures of the counting pass above, within caps (runtime/line_reader.h):
 // a kept line over caps.lineBytes is a LineTooLongError, and setting
 // *caps.stop ends the read with ReadCancelled. A file holds at most 32767
 // lines whatever caps.lines says.
-LineTable ReadLineTableOnce(
+LineTable ReadSettledLineTable(
     const std::filesystem::path& file, std::span<const std::int16_t> keep, LineCaps caps = {});
 
 } // namespace GetLines

@@ -34,6 +34,17 @@ LineReader::LineReader(const std::filesystem::path& file, LineCaps caps)
         throw RuntimeError(Err::Overflow);
 }
 
+void LineReader::restart()
+{
+    m_file.rewind();
+    m_position = 0;
+    m_end = 0;
+    m_read = 0;
+    m_atEnd = false;
+    m_inLine = false;
+    m_lines = 0;
+}
+
 bool LineReader::fill()
 {
     if (m_atEnd)

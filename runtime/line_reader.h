@@ -96,6 +96,9 @@ public:
     // The file's size when it was opened.
     std::uint64_t size() const { return m_file.size(); }
 
+    // Reads the file again from its start, as if it were opened anew.
+    void restart();
+
 private:
     // Reads the next block; false at the end of the file.
     bool fill();

@@ -15,6 +15,7 @@
 
 namespace fs = std::filesystem;
 using ReplaceDetail::TempFile;
+using ReplacePosix::Applied;
 using ReplacePosix::ApplyWhole;
 using ReplacePosix::Rewrite;
 using ReplacePosix::TakeIdentity;
@@ -118,11 +119,14 @@ int FlushFolder(const Folder& folder)
     return 0;
 }
 
-// How ReplaceFile ended: done, failed with an errno, or turned away by the
-// folder before the old file was touched.
+// How a replace ended: done, failed with an errno (and what the file holds
+// then), turned away by the folder before the old file was touched, or
+// refused for want of a process to write it.
 struct Outcome {
     int err = 0;
     bool folderRefused = false;
+    FileLeft left = FileLeft::AsItWas;
+    bool noWriter = false;
 };
 
 // The new file, holding all of data and flushed, under a name of its own in
@@ -209,7 +213,9 @@ Outcome ReplaceFile(
         ::unlinkat(folder.fd.get(), tempName.c_str(), 0);
         return { err, FolderRefuses(err) };
     }
-    return { FlushFolder(folder) };
+    if (const int err = FlushFolder(folder))
+        return { err, false, FileLeft::NewNotOnDisk };
+    return {};
 }
 
 // Whether this process may make a file size bytes long: writes past the
@@ -223,15 +229,16 @@ bool WithinFileSizeLimit(off_t size)
 
 // For a file whose identity is its inode (more than one hard link) or whose
 // folder takes no new file: the old file is rewritten where it is, and holds
-// the old bytes or the new ones whole whenever this process is killed. Room
-// for the new bytes is reserved first without changing the file's size, so
-// that a full disk fails before any byte changes. Only the bytes that differ
-// are written, so that a change of levels stays within the one disk sector
-// that holds them; a power cut in that write leaves the sector old or new.
-// Against a power cut in a longer write, a whole copy of the new bytes is
-// flushed beside the file first, where the folder takes new files (folder
-// given), and removed once the file is on disk.
-int RewriteInPlace(const Folder* folder, const fs::path& target, std::string_view data)
+// its old first lines or the new bytes whole whenever this process is
+// killed. Room for the new bytes is reserved first without changing the
+// file's size, so that a full disk fails before any byte changes. Only the
+// bytes that differ are written, so that a change of levels stays within the
+// one disk sector that holds them; a power cut in that write leaves the
+// sector old or new. Against a power cut in a longer write, a whole copy of
+// the new bytes is flushed beside the file first, where the folder takes new
+// files (folder given), and removed once the file is on disk.
+Outcome RewriteInPlace(
+    const Folder* folder, const fs::path& target, std::string_view data, std::size_t headLines)
 {
     // Read as well, to find what differs; a file this user may only write
     // is written whole.
@@ -239,24 +246,27 @@ int RewriteInPlace(const Folder* folder, const fs::path& target, std::string_vie
     if (!fd.valid() && errno == EACCES)
         fd.reset(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
     if (!fd.valid())
-        return errno;
+        return { errno };
     struct stat st;
     if (::fstat(fd.get(), &st) != 0)
-        return errno;
+        return { errno };
     const auto newSize = static_cast<off_t>(data.size());
     Rewrite rewrite(data, st.st_size);
-    if (const int err = rewrite.compareWith(fd.get(), st.st_size))
-        return err;
+    if (const int err = rewrite.compareWith(fd.get(), st.st_size, headLines))
+        return { err };
     // The file holds the new bytes already: nothing to guard or write, only
     // to have them on disk.
-    if (rewrite.begin() == rewrite.end() && st.st_size == newSize)
-        return ::fsync(fd.get()) == 0 ? fd.close() : errno;
+    if (rewrite.begin() == rewrite.end() && st.st_size == newSize) {
+        if (::fsync(fd.get()) != 0)
+            return { errno, false, FileLeft::NewNotOnDisk };
+        return { fd.close(), false, FileLeft::NewNotOnDisk };
+    }
     if (rewrite.size() > st.st_size) {
         if (!WithinFileSizeLimit(rewrite.size()))
-            return EFBIG;
+            return { EFBIG };
         if (::fallocate(fd.get(), FALLOC_FL_KEEP_SIZE, 0, rewrite.size()) != 0
             && !Unsupported(errno))
-            return errno;
+            return { errno };
     }
 
     // The copy is a safeguard only: a folder that refuses it, or a disk too
@@ -269,25 +279,29 @@ int RewriteInPlace(const Folder* folder, const fs::path& target, std::string_vie
         if (made.folderRefused || made.err == ENOSPC || made.err == EDQUOT)
             copy.clear();
         else if (made.err != 0)
-            return made.err;
+            return { made.err };
         else if (const int err = FlushFolder(*folder)) {
             ::unlinkat(folder->fd.get(), copy.c_str(), 0);
-            return err;
+            return { err };
         }
     }
-    // A write that fails part-way leaves the copy, which holds the new bytes.
-    if (const int err = ApplyWhole(fd.get(), rewrite, newSize))
-        return err;
+    // A write that fails part-way leaves the copy, which holds the new bytes;
+    // one refused before it began, nothing.
+    const Applied applied = ApplyWhole(fd.get(), rewrite, newSize);
+    if (applied.noWriter && !copy.empty())
+        ::unlinkat(folder->fd.get(), copy.c_str(), 0);
+    if (applied.err != 0)
+        return { applied.err, false, applied.left, applied.noWriter };
     if (const int err = fd.close())
-        return err;
+        return { err, false, FileLeft::NewNotOnDisk };
     // A copy that a power cut brings back is harmless: its folder needs no
     // flush for its removal.
     if (!copy.empty())
         ::unlinkat(folder->fd.get(), copy.c_str(), 0);
-    return 0;
+    return {};
 }
 
-void WriteFile(const fs::path& target, std::string_view data, TempFile kind)
+void WriteFile(const fs::path& target, std::string_view data, TempFile kind, std::size_t headLines)
 {
     struct stat old;
     bool exists = true;
@@ -296,30 +310,35 @@ void WriteFile(const fs::path& target, std::string_view data, TempFile kind)
             throw SystemError(errno, target);
         exists = false;
     }
-    int err = 0;
+    Outcome outcome;
     if (exists && old.st_nlink > 1) {
         Folder folder;
-        err = OpenFolder(target, folder);
-        if (err == 0)
-            err = RewriteInPlace(&folder, target, data);
+        outcome.err = OpenFolder(target, folder);
+        if (outcome.err == 0)
+            outcome = RewriteInPlace(&folder, target, data, headLines);
     } else {
-        const Outcome replaced = ReplaceFile(target, exists ? &old : nullptr, data, kind);
-        err = replaced.err;
-        if (replaced.folderRefused && exists)
-            err = RewriteInPlace(nullptr, target, data);
+        outcome = ReplaceFile(target, exists ? &old : nullptr, data, kind);
+        if (outcome.folderRefused && exists)
+            outcome = RewriteInPlace(nullptr, target, data, headLines);
     }
-    if (err != 0)
-        throw SystemError(err, target);
+    if (outcome.err == 0)
+        return;
+    const int number = SystemError(outcome.err, target).number();
+    if (outcome.noWriter)
+        throw NoWriterError(number);
+    if (outcome.left != FileLeft::AsItWas)
+        throw ReplaceError(number, outcome.left);
+    throw RuntimeError(number);
 }
 
 } // namespace
 
 void ReplaceFileContents(const fs::path& path, std::string_view bytes, TempFile first)
 {
-    WriteFile(ReplaceDetail::WritableTarget(path), bytes, first);
+    WriteFile(ReplaceDetail::WritableTarget(path), bytes, first, kEveryLine);
 }
 
-void ReplaceFileContents(const fs::path& path, std::string_view bytes)
+void ReplaceFileContents(const fs::path& path, std::string_view bytes, std::size_t headLines)
 {
-    ReplaceFileContents(path, bytes, TempFile::Unnamed);
+    WriteFile(ReplaceDetail::WritableTarget(path), bytes, TempFile::Unnamed, headLines);
 }

@@ -29,6 +29,7 @@
 #include "runtime/replace_file_detail.h"
 #include "runtime/test_special_files.h"
 #include "runtime/test_support.h"
+#include "runtime/test_traced.h"
 #include "runtime/test_unprivileged.h"
 
 using ReplaceDetail::kTempInfix;
@@ -388,24 +389,6 @@ bool InOrder(const std::vector<std::string>& calls, const std::vector<std::strin
     return true;
 }
 
-// This test program and the filter that runs the current test alone, for a
-// test that runs itself again under strace; a sanitizer build's leak check
-// cannot run under a tracer, so it is off meanwhile.
-struct ThisTest {
-    ThisTest()
-        : program(fs::read_symlink("/proc/self/exe").string())
-        , filter(std::string("--gtest_filter=")
-              + ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() + "."
-              + ::testing::UnitTest::GetInstance()->current_test_info()->name())
-    {
-    }
-
-    std::string program;
-    std::string filter;
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    ScopedEnv noLeakCheck { "ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0" };
-};
-
 // Run under strace, this test saves the file that its parent names.
 constexpr const char* kTracedFileVar = "STREVANE_TRACED_SAVE";
 constexpr const char* kTracedKindVar = "STREVANE_TRACED_KIND";
@@ -418,7 +401,7 @@ TEST(ReplaceDurability, NewFileFlushedThenRenamedThenTheFolderFlushed)
         return;
     }
     TempFolder folder;
-    if (RunProgram({ "strace", "-qq", "-o", (folder / "probe").string(), "true" }) != 0)
+    if (!CanTrace(folder.path()))
         GTEST_SKIP() << "strace is missing or may not trace here";
     const ThisTest self;
 
@@ -484,7 +467,7 @@ TEST(ReplaceInPlace, WritesOnlyTheBytesThatChange)
         return;
     }
     TempFolder folder;
-    if (RunProgram({ "strace", "-qq", "-o", (folder / "probe").string(), "true" }) != 0)
+    if (!CanTrace(folder.path()))
         GTEST_SKIP() << "strace is missing or may not trace here";
     const ThisTest self;
     const auto file = folder / "a.mpc";
@@ -527,15 +510,11 @@ TEST(ReplaceDurability, KilledAtEachSystemCallInTurn)
         return;
     }
     TempFolder folder;
-    if (RunProgram({ "strace", "-qq", "-o", (folder / "probe").string(), "true" }) != 0)
+    if (!CanTrace(folder.path()))
         GTEST_SKIP() << "strace is missing or may not trace here";
     const ThisTest self;
     static const char* const calls[] = { "fchown", "fchmod", "fsetxattr", "fallocate", "pwrite64",
         "fsync", "linkat", "renameat2", "rename", "ftruncate", "unlinkat" };
-    const auto isWhole = [](const std::string& bytes, const std::string& text) {
-        return bytes.starts_with(text)
-            && bytes.find_first_not_of('\n', text.size()) == std::string::npos;
-    };
 
     int stops = 0;
     int torn = 0;
@@ -559,7 +538,7 @@ TEST(ReplaceDurability, KilledAtEachSystemCallInTurn)
                     const std::string bytes = ReadBytes(file);
                     const std::string what = std::string(linked) + ", " + change + ", killed at "
                         + call + " #" + std::to_string(n);
-                    if (bytes != kOldText && !isWhole(bytes, after)) {
+                    if (bytes != kOldText && !IsWhole(bytes, after)) {
                         ++torn;
                         ADD_FAILURE() << what << ": the file holds a mix";
                     }
@@ -571,7 +550,7 @@ TEST(ReplaceDurability, KilledAtEachSystemCallInTurn)
                     }
                     // The call was never made an Nth time: the replace ran to its end.
                     if (status == 0) {
-                        EXPECT_TRUE(isWhole(bytes, after)) << what;
+                        EXPECT_TRUE(IsWhole(bytes, after)) << what;
                         break;
                     }
                     ++stops;
@@ -611,9 +590,7 @@ Kills KillReplaces(const fs::path& file, const std::string (&texts)[2], TempFile
     std::uniform_int_distribution<int> delay(0, kMaxDelayMicroseconds);
     const auto isOneOf = [&](const std::string& bytes, bool part) {
         for (const auto& text : texts) {
-            const bool padded = bytes.starts_with(text)
-                && bytes.find_first_not_of('\n', text.size()) == std::string::npos;
-            if (bytes == text || padded || (part && text.starts_with(bytes)))
+            if (IsWhole(bytes, text) || (part && text.starts_with(bytes)))
                 return true;
         }
         return false;
@@ -752,8 +729,8 @@ LongKills KillLongRewrites(const fs::path& file, const std::string& old, int rou
     // Orphans of this process come back to it, so that it can wait for a
     // write that outlives its killed parent.
     EXPECT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
-    const std::size_t firstChange = 11; // where kNewText's line feeds begin
-    EXPECT_NE(old[firstChange], '\n');
+    const std::size_t firstChange = 11; // where the line of spaces after kNewText begins
+    EXPECT_NE(old[firstChange], ' ');
     LongKills tally;
     for (int round = 0; round < rounds; ++round) {
         WriteBytes(file, old);
@@ -773,7 +750,7 @@ LongKills KillLongRewrites(const fs::path& file, const std::string& old, int rou
         char last = 0;
         const auto lastAt = static_cast<off_t>(old.size() - 1);
         for (;;) {
-            if (::pread(fd, &first, 1, firstChange) == 1 && first == '\n')
+            if (::pread(fd, &first, 1, firstChange) == 1 && first == ' ')
                 break;
             if (::waitpid(saver, nullptr, WNOHANG) == saver)
                 break;
@@ -785,12 +762,10 @@ LongKills KillLongRewrites(const fs::path& file, const std::string& old, int rou
         // The write that goes on without it.
         while (::waitpid(-1, nullptr, 0) > 0) { }
         ++tally.rounds;
-        if (first == '\n' && lastStillOld)
+        if (first == ' ' && lastStillOld)
             ++tally.duringTheWrite;
         const std::string bytes = ReadBytes(file);
-        const bool whole = bytes == old
-            || (bytes.starts_with(kNewText)
-                && bytes.find_first_not_of('\n', kNewText.size()) == std::string::npos);
+        const bool whole = bytes == old || IsWhole(bytes, kNewText);
         if (!whole)
             ++tally.torn;
         for (const auto& entry : fs::directory_iterator(file.parent_path())) {

@@ -88,14 +88,14 @@ TEST(CurrentErrorNumber, NamesEveryExceptionItMeets)
         { "a system error",
             [] { throw std::system_error(std::make_error_code(std::errc::no_space_on_device)); },
             Err::DiskFull },
-        // The system's own codes are errno values on POSIX systems and
-        // GetLastError's on Windows, where 32 is a sharing violation.
 #ifdef _WIN32
-        { "a code of the system's",
-            [] { throw std::system_error(32, std::system_category()); }, Err::FileAlreadyOpen },
+        // The system's own codes are GetLastError's, where 32 is a sharing
+        // violation; on POSIX systems, errno values.
+        { "a code of the system's", [] { throw std::system_error(32, std::system_category()); },
+            Err::FileAlreadyOpen },
 #else
-        { "a code of the system's",
-            [] { throw std::system_error(ENOSPC, std::system_category()); }, Err::DiskFull },
+        { "a code of the system's", [] { throw std::system_error(ENOSPC, std::system_category()); },
+            Err::DiskFull },
 #endif
         { "a stream's failure",
             [] { throw std::ios_base::failure("x", std::make_error_code(std::io_errc::stream)); },

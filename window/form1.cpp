@@ -445,11 +445,12 @@ bool Form1::saveLevels()
                               return true;
                           },
                           [this](const CharFile::Refused& refused) {
-                              m_toolkit->showMessage(Messages::SaveRefused(refused));
+                              m_toolkit->showMessage(
+                                  Messages::SaveRefused(refused, currentFileName()));
                               return false;
                           },
                           [this](const CharFile::Failed& failed) {
-                              m_toolkit->showMessage(Messages::SaveError(failed.error));
+                              m_toolkit->showMessage(Messages::SaveFailed(failed));
                               return false;
                           },
                       },
