@@ -34,14 +34,44 @@ public:
     {
     }
 
+    // The same for lines 0 to first - 1 kept, each within 0..count, which
+    // need no numbers: line k ends at ends[k].
+    LineTable(
+        std::int16_t first, std::string text, std::vector<std::size_t> ends, std::int16_t count)
+        : m_first(first)
+        , m_text(std::move(text))
+        , m_ends(std::move(ends))
+        , m_count(count)
+    {
+    }
+
     // The line count of the file: the table's last index.
     std::int16_t count() const { return m_count; }
 
     // Entry index; SubscriptOutOfRange (error 9) below 0 or above count().
     // Asking for an entry in range that was not kept is a logic_error.
-    std::string_view line(std::int16_t index) const;
+    // (Inline where all lines up to index are kept, as a load keeps them:
+    // its number is its place.)
+    std::string_view line(std::int16_t index) const
+    {
+        const auto k = static_cast<std::size_t>(index);
+        if (index >= 0 && index <= m_count
+            && (index < m_first || (k < m_numbers.size() && m_numbers[k] == index)))
+            return entry(k);
+        return lineSought(index);
+    }
 
 private:
+    std::string_view lineSought(std::int16_t index) const;
+    std::string_view entry(std::size_t k) const
+    {
+        if (k >= m_ends.size())
+            return {};
+        const std::size_t start = k == 0 ? 0 : m_ends[k - 1];
+        return std::string_view(m_text).substr(start, m_ends[k] - start);
+    }
+
+    std::int16_t m_first = 0;
     std::vector<std::int16_t> m_numbers;
     // One buffer for all the kept lines, so that a table is a few blocks of
     // memory however many lines it keeps.

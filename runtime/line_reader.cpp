@@ -45,6 +45,13 @@ void LineReader::restart()
     m_lines = 0;
 }
 
+std::optional<std::string_view> LineReader::allRead() const
+{
+    if (m_read != m_end)
+        return std::nullopt;
+    return std::string_view(m_block.get(), m_end);
+}
+
 bool LineReader::fill()
 {
     if (m_atEnd)
@@ -77,7 +84,7 @@ bool LineReader::next(std::string& text)
     return appendNext(text);
 }
 
-bool LineReader::appendNext(std::string& text)
+bool LineReader::appendAcrossBlocks(std::string& text)
 {
     const std::size_t before = text.size();
     for (;;) {

@@ -40,8 +40,11 @@ int TakeIdentity(int fd, const std::filesystem::path& oldPath, const struct stat
 // which a killed process leaves undone or done.
 class Rewrite {
 public:
+    // For a file that was oldSize bytes long when it was looked at.
     Rewrite(std::string_view data, off_t oldSize);
 
+    // The old file's size, as the comparison found it.
+    off_t oldSize() const { return m_oldSize; }
     off_t size() const { return m_size; }
     off_t begin() const { return m_begin; }
     off_t end() const { return m_end; }
@@ -50,9 +53,10 @@ public:
     // Narrows [begin, end) to the bytes that differ from what fd holds, and
     // finds the turn: where the old file's first headLines lines end, or
     // begin where that is later. Read a block at a time so that memory does
-    // not follow the file. A file this process may not read keeps the whole
-    // range and its whole length as its first lines.
-    int compareWith(int fd, off_t oldSize, std::size_t headLines);
+    // not follow the file, up to its end, which sets its size where it has
+    // changed since it was looked at. A file this process may not read keeps
+    // the whole range and its whole length as its first lines.
+    int compareWith(int fd, std::size_t headLines);
 
     // Whether all of [begin, end) lies in one page: one write, which Linux
     // does not stop part-way when the process is killed (it stops a write
@@ -62,6 +66,13 @@ public:
     // Whether the turn lies in one page, so that every state a kill leaves
     // reads as the old first lines or the new contents.
     bool turnsInOneWrite() const { return onePage(m_begin, m_turn); }
+
+    // Whether the turn lies in one 512-byte sector, which a disk writes
+    // whole, so that a power cut leaves it old or new too.
+    bool turnsInOneSector() const
+    {
+        return m_begin == m_turn || m_begin / 512 == (m_turn - 1) / 512;
+    }
 
     // Writes [from, to) of the bytes into fd, a block at a time from buffer;
     // no call here allocates, so that a forked child may make it. errno of a
@@ -77,7 +88,12 @@ private:
     void fill(off_t at, std::span<char> out) const;
     bool onePage(off_t from, off_t to) const;
 
+    // The comparison of blocks from at on, for an old file of m_oldSize
+    // bytes; the bytes it found, which set m_oldSize where they differ.
+    int compareFrom(int fd, std::size_t headLines, off_t& found);
+
     std::string_view m_data;
+    off_t m_oldSize;
     off_t m_size;
     off_t m_page;
     off_t m_begin = 0;

@@ -367,6 +367,8 @@ std::vector<std::string> TracedCalls(const fs::path& log, const fs::path& folder
                 path = "fd";
             else if (path.starts_with("/") || ((*t)[2].matched && syscall == "pwrite64"))
                 continue;
+            if (path.empty())
+                continue;
             if (path.starts_with("#"))
                 path = "#";
             name += " " + std::regex_replace(path, random, "strevane-save-XXXXXX");
@@ -408,31 +410,40 @@ TEST(ReplaceDurability, NewFileFlushedThenRenamedThenTheFolderFlushed)
     // What matters is the order: the new bytes flushed before they take the
     // old ones' place, and that place flushed after.
     const std::vector<std::string> replaced { "pwrite64 #", "fsync #",
-        "linkat fd . a.mpc.strevane-save-XXXXXX", "rename . a.mpc.strevane-save-XXXXXX . a.mpc",
+        "linkat # . a.mpc.strevane-save-XXXXXX", "rename . a.mpc.strevane-save-XXXXXX . a.mpc",
         "fsync ." };
     const std::vector<std::string> replacedNamed { "pwrite64 a.mpc.strevane-save-XXXXXX",
         "fsync a.mpc.strevane-save-XXXXXX", "rename . a.mpc.strevane-save-XXXXXX . a.mpc",
         "fsync ." };
-    // A whole copy is flushed beside it and named before the file's bytes
-    // change; line feeds fill what the old text had beyond the new one, and
-    // the file is cut only once that is on disk.
+    // Where the changed bytes span more than one sector, a whole copy is
+    // flushed beside it and named before the file's bytes change; a line of
+    // spaces fills what the old text had beyond the new one, and the file is
+    // cut only once that is on disk. Within one sector, which a disk writes
+    // whole, there is no copy.
     const std::vector<std::string> inPlace { "pwrite64 #", "fsync #",
-        "linkat fd . a.mpc.strevane-save-XXXXXX", "fsync .", "pwrite64 a.mpc", "fsync a.mpc",
+        "linkat # . a.mpc.strevane-save-XXXXXX", "fsync .", "pwrite64 a.mpc", "fsync a.mpc",
         "ftruncate a.mpc" };
-    static const struct {
+    const std::vector<std::string> inPlaceInOneSector { "pwrite64 a.mpc", "fsync a.mpc",
+        "ftruncate a.mpc" };
+    const std::string overTwoSectors = kNewText + std::string(600, 'x') + "\n";
+    const struct {
         const char* what;
         const char* kind;
         bool linked;
+        const std::string& old;
         const std::vector<std::string>& calls;
     } cases[] = {
-        { "replace, unnamed new file", "unnamed", false, replaced },
-        { "replace, named new file", "named", false, replacedNamed },
-        { "hard-linked file rewritten in place", "unnamed", true, inPlace },
+        { "replace, unnamed new file", "unnamed", false, kOldText, replaced },
+        { "replace, named new file", "named", false, kOldText, replacedNamed },
+        { "hard-linked file rewritten in place, over two sectors", "unnamed", true, overTwoSectors,
+            inPlace },
+        { "hard-linked file rewritten in place, within one sector", "unnamed", true, kOldText,
+            inPlaceInOneSector },
     };
     for (const auto& c : cases) {
         const auto file = folder / "a.mpc";
         fs::remove(folder / "b.mpc");
-        WriteBytes(file, kOldText);
+        WriteBytes(file, c.old);
         if (c.linked)
             fs::create_hard_link(file, folder / "b.mpc");
         const ScopedEnv tracedFile(kTracedFileVar, file);
@@ -446,6 +457,12 @@ TEST(ReplaceDurability, NewFileFlushedThenRenamedThenTheFolderFlushed)
             << c.what;
         const std::vector<std::string> calls = TracedCalls(log, folder.path());
         EXPECT_TRUE(InOrder(calls, c.calls)) << c.what << ": " << ::testing::PrintToString(calls);
+        if (&c.calls == &inPlaceInOneSector) {
+            EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                          [](const std::string& call) { return call.starts_with("linkat"); }),
+                0)
+                << c.what << ": a copy was made";
+        }
         EXPECT_EQ(ReadBytes(file), kNewText) << c.what;
         fs::remove(log);
     }

@@ -15,6 +15,7 @@ namespace ReplacePosix {
 
 Rewrite::Rewrite(std::string_view data, off_t oldSize)
     : m_data(data)
+    , m_oldSize(oldSize)
     , m_size(std::max(static_cast<off_t>(data.size()), oldSize))
     , m_page(::sysconf(_SC_PAGESIZE))
     , m_end(m_size)
@@ -27,25 +28,45 @@ std::size_t Rewrite::BlockFor(off_t bytes)
     return static_cast<std::size_t>(std::clamp<off_t>(bytes, 1, 64 * 1024));
 }
 
-int Rewrite::compareWith(int fd, off_t oldSize, std::size_t headLines)
+int Rewrite::compareWith(int fd, std::size_t headLines)
 {
-    const std::size_t blockBytes = BlockFor(oldSize);
+    // A file whose size keeps changing is compared at the last size found.
+    constexpr int kMostTries = 3;
+    for (int attempt = 0; attempt < kMostTries; ++attempt) {
+        off_t found = m_oldSize;
+        if (const int err = compareFrom(fd, headLines, found))
+            return err;
+        if (found == m_oldSize)
+            break;
+        m_oldSize = found;
+        m_size = std::max(static_cast<off_t>(m_data.size()), found);
+        m_begin = 0;
+        m_end = m_size;
+        m_turn = m_size;
+    }
+    return 0;
+}
+
+int Rewrite::compareFrom(int fd, std::size_t headLines, off_t& found)
+{
+    // One byte more than the file held, so that the read of a small file
+    // meets its end at once.
+    const std::size_t blockBytes = BlockFor(m_oldSize + 1);
     const auto block = std::make_unique_for_overwrite<char[]>(blockBytes);
     const auto wanted = std::make_unique_for_overwrite<char[]>(blockBytes);
     off_t first = -1;
     off_t last = -1;
     // Where the old file's first lines end; where it has fewer, they take
     // in whatever is written after them.
-    off_t headEnd = m_size;
+    off_t headEnd = -1;
     std::size_t lines = 0;
-    for (off_t at = 0; at < oldSize;) {
+    off_t at = 0;
+    for (;;) {
         const ssize_t got = ::pread(fd, block.get(), blockBytes, at);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
             return errno == EBADF ? 0 : errno;
-        if (got == 0)
-            break;
         const auto n = static_cast<std::size_t>(got);
         for (std::size_t i = 0; lines < headLines && i < n; ++i) {
             const auto* lf = static_cast<const char*>(std::memchr(block.get() + i, '\n', n - i));
@@ -68,16 +89,22 @@ int Rewrite::compareWith(int fd, off_t oldSize, std::size_t headLines)
             last = at + static_cast<off_t>(j);
         }
         at += got;
+        // A regular file's read comes back short only at its end.
+        if (n < blockBytes)
+            break;
     }
+    found = at;
+    if (found != m_oldSize)
+        return 0;
     // Bytes beyond the old end are all new.
-    if (m_size > oldSize) {
+    if (m_size > m_oldSize) {
         last = m_size - 1;
         if (first < 0)
-            first = oldSize;
+            first = m_oldSize;
     }
     m_begin = first < 0 ? 0 : first;
     m_end = first < 0 ? 0 : last + 1;
-    m_turn = std::clamp(headEnd, m_begin, m_end);
+    m_turn = std::clamp(headEnd < 0 ? m_size : headEnd, m_begin, m_end);
     return 0;
 }
 
