@@ -129,6 +129,19 @@ TEST(SaveInPlace, FoldersThatTakeNoNewFile)
     }
 }
 
+// A file that changes with every read is refused, and the outcome says so:
+// /proc/self/io counts the bytes that this process has read, its own among
+// them, so that no two reads of it agree. A load and a save give up after a
+// bounded number of reads.
+TEST(SaveRace, AFileThatKeepsChangingIsRefusedSayingSo)
+{
+    const fs::path io = "/proc/self/io";
+    if (!fs::exists(io))
+        GTEST_SKIP() << "this system counts no process's reads";
+    EXPECT_EQ(Describe(LoadLevels(io)), "keeps changing");
+    EXPECT_EQ(Describe(Save(io, kKyleLevels, kWeirdchar)), "refused: keeps changing");
+}
+
 // A save run under strace, which stops or fails its system calls: the test
 // runs itself again as the traced program, which saves the file that its
 // parent names with kTracedLevels, as a user whom a process limit binds (of

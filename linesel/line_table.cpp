@@ -179,15 +179,15 @@ LineTable ReadSettledLineTable(
     const std::filesystem::path& file, std::span<const std::int16_t> keep, LineCaps caps)
 {
     // Lines 0 to n - 1, as a load keeps them, need no list of their numbers.
-    std::int16_t first = 0;
-    while (
-        static_cast<std::size_t>(first) < keep.size() && keep[first] == first && first < kMaxLines)
-        ++first;
+    std::int16_t leading = 0;
+    while (static_cast<std::size_t>(leading) < keep.size() && keep[leading] == leading
+        && leading < kMaxLines)
+        ++leading;
     std::vector<std::int16_t> listed;
-    if (static_cast<std::size_t>(first) < keep.size())
+    if (static_cast<std::size_t>(leading) < keep.size())
         listed = Kept(keep, kMaxLines);
     const std::span<const std::int16_t> kept
-        = listed.empty() ? keep.first(static_cast<std::size_t>(first)) : std::span(listed);
+        = listed.empty() ? keep.first(static_cast<std::size_t>(leading)) : std::span(listed);
     caps.lines = std::min(caps.lines, kMaxLines);
     LineReader reader(file, caps);
     for (int read = 0; read + 1 < kMostReads; read += 2) {
@@ -197,7 +197,7 @@ LineTable ReadSettledLineTable(
         // A file of one block is compared whole, byte for byte; a longer one
         // by its kept lines.
         if (const std::optional<std::string_view> bytes = reader.allRead()) {
-            const std::string first(*bytes);
+            const std::string before(*bytes);
             reader.restart();
             try {
                 reader.skip(std::numeric_limits<std::int64_t>::max());
@@ -206,7 +206,7 @@ LineTable ReadSettledLineTable(
                 if (e.number() != Err::Overflow)
                     throw;
             }
-            if (reader.allRead() != first)
+            if (reader.allRead() != before)
                 continue;
         } else if (!ReadsTheSame(reader, kept, whole)) {
             continue;
@@ -217,7 +217,7 @@ LineTable ReadSettledLineTable(
             throw RuntimeError(whole.error);
         if (listed.empty()) {
             const auto count = static_cast<std::int16_t>(whole.pass.count);
-            return LineTable(std::min<std::int16_t>(first, count + 1), std::move(whole.pass.text),
+            return LineTable(std::min<std::int16_t>(leading, count + 1), std::move(whole.pass.text),
                 std::move(whole.pass.ends), count);
         }
         return Table(std::move(listed), std::move(whole.pass));

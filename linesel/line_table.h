@@ -114,10 +114,11 @@ public:
 inline constexpr int kMostReads = 16;
 
 // The table of file as one moment holds it, keeping the lines in keep: the
-// file is read whole, then again up to its last kept line, through the one
-// descriptor, until two reads in a row agree on the kept lines (and on what
-// ends a read early: the file empty, a line too long), at most kMostReads
-// times, else FileKeepsChangingError. The count is the whole read's. The
+// file is read whole, then again through the one descriptor (whole, where
+// it fits in one block, else up to its last kept line), until two reads in
+// a row agree (byte for byte, or on the kept lines and on what ends a read
+// early: the file empty, a line too long), at most kMostReads times, else
+// FileKeepsChangingError. The count is the whole read's. The
 // failures of the counting pass above, within caps (runtime/line_reader.h):
 // a kept line over caps.lineBytes is a LineTooLongError, and setting
 // *caps.stop ends the read with ReadCancelled. A file holds at most 32767

@@ -102,6 +102,7 @@ struct Folder {
 int OpenFolder(const fs::path& file, Folder& folder)
 {
     const fs::path path = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    folder.flushable = true;
     folder.fd.reset(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.fd.valid())
         return 0;

@@ -186,22 +186,21 @@ int ApplyRewrite(
     return 0;
 }
 
-// Closes every descriptor but keep.
+// Closes every descriptor but keep: with close_range, where the kernel has
+// it (Linux 5.9 on), else one by one up to the limit on descriptors.
 void CloseAllBut(int keep)
 {
-    const auto closeRange = [](int from, int to) {
-        if (from > to
-            || ::close_range(static_cast<unsigned>(from), static_cast<unsigned>(to), 0) == 0)
-            return;
-        for (int fd = from; fd <= to; ++fd)
-            ::close(fd);
-    };
+    const auto kept = static_cast<unsigned>(keep);
+    if ((kept == 0 || ::close_range(0, kept - 1, 0) == 0) && ::close_range(kept + 1, ~0U, 0) == 0)
+        return;
     rlimit limit {};
-    const int most = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
-        ? static_cast<int>(std::min<rlim_t>(limit.rlim_cur, 1 << 20)) - 1
-        : (1 << 20) - 1;
-    closeRange(0, keep - 1);
-    closeRange(keep + 1, most);
+    const rlim_t most = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+        ? std::min<rlim_t>(limit.rlim_cur, rlim_t { 1 } << 20)
+        : rlim_t { 1 } << 20;
+    for (int fd = 0; static_cast<rlim_t>(fd) < most; ++fd) {
+        if (fd != keep)
+            ::close(fd);
+    }
 }
 
 // The copy's first steps, before any signal may reach it: no handler of the
