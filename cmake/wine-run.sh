@@ -28,11 +28,33 @@ case $1 in
         # on ctest's output.
         [ -d "$prefix" ] || new_prefix
         # Not exec'd, so that a failure says which status it was even when
-        # nothing else is said: with every debug channel off, Wine that
-        # cannot start a program at all ends without a word. A program left
-        # behind by a test's timeout ends with the prefix's server.
-        status=0
-        "$wine64" "$@" || status=$?
+        # nothing else is said. A program left behind by a test's timeout
+        # ends with the prefix's server.
+        #
+        # Wine's loader ends without a word, before the program has run,
+        # when the wineserver it had to start ends with a status other than
+        # 0 or 2 (ntdll's start_server: "if (status) exit(status); /* server
+        # failed */"); the server's own start ends with status 1 on a signal
+        # (its first handlers, and its parent's "_exit(1)" for a child that
+        # died). Under load a test program met that now and then, about once
+        # in a few hundred starts, most likely where a prefix's server ended
+        # with its last program (Debian runs it with -p0) as the next one
+        # started. Every test program writes to standard output before it
+        # ends, so status 1 with nothing written is that start, and the
+        # program is started again, twice at most.
+        out=$(mktemp)
+        ended=$(mktemp)
+        tries=0
+        while :; do
+            { "$wine64" "$@" && echo 0 >"$ended" || echo $? >"$ended"; } | tee "$out"
+            status=$(cat "$ended")
+            if [ "$status" -ne 1 ] || [ -s "$out" ] || [ "$tries" -eq 2 ]; then
+                break
+            fi
+            tries=$((tries + 1))
+            echo "wine-run: Wine ended $1 before it ran (status 1, nothing written): starting it again" >&2
+        done
+        rm -f "$out" "$ended"
         [ "$status" -eq 0 ] || echo "wine-run: $1 ended with status $status" >&2
         exit "$status"
         ;;

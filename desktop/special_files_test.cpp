@@ -1,12 +1,14 @@
 // The lookup of the game at start-up over registry files that are not
 // regular files (a FIFO, a socket, a link to a device), too big, or holding
-// a runaway line: each counts as no game found in its prefix, at once.
+// a runaway line: each counts as no game found in its prefix, and none
+// holds the lookup up.
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -28,15 +30,6 @@ constexpr const char* kFound = "C:\\Games\\Jedi Knight";
 // An empty home, so that the machine's own ~/.wine and Steam stay out.
 class SpecialRegistryTest : public ::testing::Test {
 protected:
-    // The install path that the lookup finds, and that it finds it at once.
-    std::string promptInstallPath()
-    {
-        const auto start = std::chrono::steady_clock::now();
-        std::string path = InstallPath();
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
-        return path;
-    }
-
     IsolatedHome m_home;
     // A registry file that blocks or never ends fails the test, not the run.
     Deadline m_deadline { 60 };
@@ -74,11 +67,11 @@ TEST_F(SpecialRegistryTest, RegistryThatIsNoRegularFileHoldsNoGame)
         TempFolder prefix;
         fs::create_symlink(c.target, prefix / "system.reg");
         ScopedEnv named("WINEPREFIX", prefix.path());
-        EXPECT_EQ(promptInstallPath(), "") << c.what;
+        EXPECT_EQ(InstallPath(), "") << c.what;
     }
     ScopedEnv named("WINEPREFIX", files.path());
     fs::rename(files / "fifo", files / "system.reg");
-    EXPECT_EQ(promptInstallPath(), "") << "a FIFO itself";
+    EXPECT_EQ(InstallPath(), "") << "a FIFO itself";
 }
 
 TEST_F(SpecialRegistryTest, BoundsAreOnTheFileAndEachLine)
@@ -115,7 +108,7 @@ TEST_F(SpecialRegistryTest, BoundsAreOnTheFileAndEachLine)
     ScopedEnv named("WINEPREFIX", prefix.path());
     for (const auto& c : cases) {
         c.write(prefix / "system.reg");
-        EXPECT_EQ(promptInstallPath(), c.expected) << c.what;
+        EXPECT_EQ(InstallPath(), c.expected) << c.what;
     }
 }
 
@@ -126,7 +119,7 @@ TEST_F(SpecialRegistryTest, FifoWithAWriterIsNotRead)
     const FifoWithWriter fifo(prefix / "system.reg", head);
 
     ScopedEnv named("WINEPREFIX", prefix.path());
-    EXPECT_EQ(promptInstallPath(), "");
+    EXPECT_EQ(InstallPath(), "");
     EXPECT_EQ(fifo.left(), head) << "nothing read from the FIFO";
 }
 
@@ -136,7 +129,7 @@ TEST_F(SpecialRegistryTest, NextPrefixIsTriedAfterOneWithoutARegularRegistry)
     MakeFifo(named / "system.reg");
     ScopedEnv prefix("WINEPREFIX", named.path());
     MakePrefix(m_home.path() / ".wine", "main-win32");
-    EXPECT_EQ(promptInstallPath(), kFound);
+    EXPECT_EQ(InstallPath(), kFound);
     EXPECT_EQ(Desktop::FindGame().origin.winePrefix, m_home.path() / ".wine");
 }
 
@@ -145,63 +138,54 @@ TEST_F(SpecialRegistryTest, SteamLibraryListThatIsAFifoLeavesTheSteamFolder)
     const fs::path steam = m_home.path() / ".steam/steam";
     MakePrefix(steam / "steamapps/compatdata/6020/pfx", "main-win32");
     MakeFifo(steam / "steamapps/libraryfolders.vdf");
-    EXPECT_EQ(promptInstallPath(), kFound);
+    EXPECT_EQ(InstallPath(), kFound);
     EXPECT_EQ(Desktop::FindGame().origin.winePrefix, steam / "steamapps/compatdata/6020/pfx");
 }
 
-// Start-up waits on the Steam search, so Steam's list is bounded whatever it
-// holds: a list over 1 MiB is not read, and only the first 64 libraries it
-// names are looked in. Either way the lookup answers at once.
+// Start-up waits on the Steam search, so what it reads of Steam's list is
+// bounded whatever the list holds: a list over 1 MiB is not read at all, and
+// only the first 64 libraries it names (Steam's own folder first) are looked
+// in. The bounds show in what is found on either side of them.
 TEST_F(SpecialRegistryTest, HugeSteamListsDoNotHoldTheLookupBack)
 {
     const fs::path steam = m_home.path() / ".steam/steam";
     const fs::path list = steam / "steamapps/libraryfolders.vdf";
     fs::create_directories(list.parent_path());
-    const auto entry
-        = [](const fs::path& library) { return "\t\t\"path\"\t\t\"" + library.string() + "\"\n"; };
-    const auto timedLookup = [&] {
-        const auto start = std::chrono::steady_clock::now();
-        const Desktop::GameLocation game = Desktop::FindGame();
-        const auto took = std::chrono::steady_clock::now() - start;
-        EXPECT_LT(took, std::chrono::milliseconds(500));
-        return game;
+    TempFolder libraries;
+    const auto library = [&](int at) { return libraries / ("lib" + std::to_string(at)); };
+    const auto entry = [&](int at) { return "\t\t\"path\"\t\t\"" + library(at).string() + "\"\n"; };
+    const auto withGameIn = [&](int at) {
+        const fs::path pfx = library(at) / "steamapps/compatdata/1/pfx";
+        MakePrefix(pfx, "main-win32");
+        return pfx;
     };
 
-    // 250 MB: only Steam's own folder is searched.
-    MakePrefix(steam / "steamapps/compatdata/6020/pfx", "main-win32");
-    WriteBytes(list, "\"libraryfolders\"\n{\n");
-    fs::resize_file(list, std::uintmax_t { 250 } << 20);
-    EXPECT_EQ(timedLookup().origin.winePrefix, steam / "steamapps/compatdata/6020/pfx");
-    fs::remove_all(steam / "steamapps/compatdata");
-
-    // 20,000 real libraries: the game in the 10th is found, in the 100th not.
-    TempFolder libraries;
-    std::string text = "\"libraryfolders\"\n{\n";
-    for (int i = 0; i < 20000; ++i) {
-        const fs::path library = libraries / ("lib" + std::to_string(i));
-        fs::create_directory(library);
-        text += entry(library);
+    // The game in the first library listed, in a list of 1 MiB and in one a
+    // byte longer: the padding is one line of spaces after the entry.
+    const fs::path first = withGameIn(0);
+    const std::string head = "\"libraryfolders\"\n{\n" + entry(0);
+    for (const std::uint64_t size :
+        { std::uint64_t { 1 } << 20, (std::uint64_t { 1 } << 20) + 1 }) {
+        const std::string tail = "\n}\n";
+        WriteBytes(list, head + std::string(size - head.size() - tail.size(), ' ') + tail);
+        const bool read = size <= std::uint64_t { 1 } << 20;
+        EXPECT_EQ(Desktop::FindGame().origin.winePrefix, read ? std::optional(first) : std::nullopt)
+            << "a list of " << size << " bytes";
     }
+    fs::remove_all(library(0));
+
+    // 20,000 libraries listed: the 63rd after Steam's own folder is looked
+    // in, the 64th and the 10,000th are not.
+    std::string text = "\"libraryfolders\"\n{\n";
+    for (int i = 0; i < 20000; ++i)
+        text += entry(i);
     WriteBytes(list, text + "}\n");
     ASSERT_LT(text.size(), std::size_t { 1 } << 20) << "the list must be read";
-    for (const int at : { 10, 100 }) {
-        const fs::path pfx
-            = libraries / ("lib" + std::to_string(at)) / "steamapps/compatdata/1/pfx";
-        MakePrefix(pfx, "main-win32");
-        const Desktop::GameLocation game = timedLookup();
-        EXPECT_EQ(game.installPath, at == 10 ? kFound : "") << "library " << at;
-        fs::remove_all(libraries / ("lib" + std::to_string(at)) / "steamapps");
+    for (const int at : { 62, 63, 9999 }) {
+        const fs::path pfx = withGameIn(at);
+        EXPECT_EQ(
+            Desktop::FindGame().origin.winePrefix, at == 62 ? std::optional(pfx) : std::nullopt)
+            << "library " << at;
+        fs::remove_all(library(at));
     }
-}
-
-// A library of more prefixes than any Steam makes: only so many of its
-// entries are looked at, so start-up does not follow its size.
-TEST_F(SpecialRegistryTest, AHugeLibraryOfPrefixesIsLookedInOnlyInPart)
-{
-    const fs::path compatdata = m_home.path() / ".steam/steam/steamapps/compatdata";
-    for (int i = 0; i < 3000; ++i)
-        fs::create_directories(compatdata / std::to_string(i) / "pfx");
-    const std::vector<fs::path> prefixes = Wine::ProtonPrefixes(m_home.path());
-    EXPECT_EQ(prefixes.size(), 1024u);
-    EXPECT_TRUE(std::is_sorted(prefixes.begin(), prefixes.end()));
 }

@@ -62,7 +62,7 @@ TEST(OpenWebPage, PassesTheAddressAsOneArgument)
     reports.open(address);
     reports.open(Desktop::WebPageAddress());
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ReadLines(record).size() >= 4; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ReadLines(record).size() >= 4; }, kLongestWaitMs));
     const auto lines = ReadLines(record);
     // The two runs may finish in either order.
     const std::vector<std::string> first { "1", address },
@@ -82,7 +82,7 @@ TEST(OpenWebPage, WithoutAnOpenerReportsFileNotFound)
     ScopedEnv path("PATH", empty.path());
     Reports reports;
     reports.open(Desktop::WebPageAddress());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !reports.numbers.empty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !reports.numbers.empty(); }, kLongestWaitMs));
     EXPECT_EQ(reports.numbers, std::vector<int> { Err::FileNotFound });
     EXPECT_EQ(RuntimeError(Err::FileNotFound).description(), "File not found");
 }
@@ -95,7 +95,7 @@ TEST(OpenWebPage, AnOpenerThatIsNotAProgramIsNotStarted)
     ScopedEnv path("PATH", bin.path());
     Reports reports;
     reports.open("https://example.com/");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !reports.numbers.empty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !reports.numbers.empty(); }, kLongestWaitMs));
     EXPECT_EQ(reports.numbers, std::vector<int> { Err::FileNotFound });
 }
 
@@ -108,7 +108,7 @@ TEST(OpenWebPage, AnOpenerThatFailsIsReportedWhenItEnds)
     Reports reports;
     reports.open("https://example.com/");
     EXPECT_TRUE(reports.numbers.empty()) << "the caller was kept waiting";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !reports.numbers.empty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !reports.numbers.empty(); }, kLongestWaitMs));
     EXPECT_EQ(reports.numbers, std::vector<int> { Err::FileNotFound });
 }
 
@@ -124,7 +124,7 @@ TEST(OpenWebPage, TheRealOpenerWithNothingToOpenWithIsReported)
     ScopedEnv display("DISPLAY", nullptr);
     Reports reports;
     reports.open("https://example.com/");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !reports.numbers.empty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !reports.numbers.empty(); }, kLongestWaitMs));
     EXPECT_EQ(reports.numbers, std::vector<int> { Err::FileNotFound });
 }
 
@@ -140,7 +140,7 @@ TEST(OpenWebPage, NothingIsReportedOnceTheContextHasGone)
         Desktop::OpenWebPage(
             "https://example.com/", &context, [&](const RuntimeError&) { ++reports; });
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !ReadLines(record).empty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ReadLines(record).empty(); }, kLongestWaitMs));
     QTest::qWait(500);
     EXPECT_EQ(reports, 0);
 }

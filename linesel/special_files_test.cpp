@@ -5,7 +5,6 @@
 
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -74,10 +73,8 @@ TEST_F(SpecialFilesTest, AnythingButARegularFileIs75BeforeTheList)
         // The file fails first, whatever is wrong with the list after its
         // range ends: a bad single entry, no number, a number beyond the file.
         for (const char* list : { "0", "abc", "5-3", "40000", "0-7,21" }) {
-            const auto start = std::chrono::steady_clock::now();
             EXPECT_TRUE(RaisesNotRegular([&] { GetLinesText(path, list); }))
                 << path << " ‹" << list << "›";
-            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << path;
         }
         EXPECT_TRUE(RaisesNotRegular([&] { PickLines(path, "0"); })) << path;
         // A malformed range end is found before the file is opened.

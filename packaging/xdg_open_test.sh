@@ -56,23 +56,24 @@ sed '1s/^version 1/VERSION 1/' "$fixture" >"$work/files/capitals.mpc"
 sed '1s/^version 1/Version 1.5/' "$fixture" >"$work/files/mixed"
 
 # Should the type not be found, xdg-open falls back to a web browser:
-# BROWSER=false keeps a failing run from starting one.
+# BROWSER=false keeps a failing run from starting one. No session bus: with
+# none named, GLib's tools would start one of their own (dbus-launch).
 for name in kyle.mpc KYLE.MPC kyle capitals.mpc mixed; do
     file=$work/files/$name
     env -i PATH="$work/bin:/usr/bin:/bin" HOME="$work/home" LC_ALL=C.UTF-8 \
         XDG_DATA_HOME="$work/home/.local/share" XDG_CONFIG_HOME="$work/home/.config" \
         XDG_CACHE_HOME="$work/home/.cache" XDG_CONFIG_DIRS="$work/etc/xdg" \
-        XDG_RUNTIME_DIR="$work/runtime" \
+        XDG_RUNTIME_DIR="$work/runtime" DBUS_SESSION_BUS_ADDRESS=disabled: \
         XDG_DATA_DIRS="$share" DISPLAY="$DISPLAY" BROWSER=false \
         xdg-open "$file" >"$work/log" 2>&1 &
     opener=$!
-    id=$(window "^Marbek's Strevane - 1\.0\$" 300) || fail "$name: no editor window"
+    id=$(window "^Marbek's Strevane - 1\.0\$") || fail "$name: no editor window"
     editor=$(xdotool getwindowpid "$id")
     [ "$(readlink -f "/proc/$editor/exe")" = "$program" ] ||
         fail "$name: the window is $(readlink -f "/proc/$editor/exe"), not $program"
     [ "$(tr '\0' '\n' <"/proc/$editor/cmdline" | tail -n 1)" = "$file" ] ||
         fail "$name: strevane got $(tr '\0' ' ' <"/proc/$editor/cmdline")"
-    window "^Strevane\$" 300 >/dev/null || fail "$name: the file did not open"
+    window "^Strevane\$" >/dev/null || fail "$name: the file did not open"
     kill "$editor"
     wait "$opener" 2>/dev/null || true
     editor=

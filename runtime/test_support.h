@@ -1,7 +1,8 @@
 // Helpers for the tests, fuzz targets and benchmarks of every module: a
 // temporary folder that removes itself, files read and written byte for
 // byte, the error number a call raises, an environment variable set for one
-// test and put back after, and a home folder of a test's own. Header only,
+// test and put back after, a home folder of a test's own, and how long a
+// test waits for a state. Header only,
 // without Qt or GoogleTest, so that any program can use it; it is never
 // linked into the editor. (test_unprivileged.h runs a test body as another
 // user.)
@@ -22,6 +23,12 @@
 #endif
 
 #include "runtime/error.h"
+
+// The longest a test waits for a state it needs (a box shown, a file
+// written, a window active) before it fails with what it saw: enough for a
+// machine ten times slower than a loaded one. A test never waits out a time
+// to see a state.
+constexpr int kLongestWaitMs = 60'000;
 
 // A folder that removes itself with everything in it, read-only parts too.
 class TempFolder {
@@ -202,6 +209,9 @@ private:
     ScopedEnv m_cache { "XDG_CACHE_HOME", m_home / ".cache" };
     ScopedEnv m_state { "XDG_STATE_HOME", m_home / ".local/state" };
     ScopedEnv m_wine { "WINEPREFIX", nullptr };
+    // No session bus: neither the user's nor one that D-Bus would start for
+    // the display.
+    ScopedEnv m_bus { "DBUS_SESSION_BUS_ADDRESS", "disabled:" };
     // Where none is set, Qt would make its own in the system's temporary
     // folder and leave it there; one that is set (a compositor's) stays.
     TempFolder m_runtimeFolder;

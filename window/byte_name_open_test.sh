@@ -21,8 +21,8 @@ name=$(printf 'kyle\351.mpc')
 cp "$fixture" "$work/$name"
 (cd "$work" && exec "$strevane" "$name") >"$work/log" 2>&1 &
 editor=$!
-main=$(window "^Marbek's Strevane - 1\.0\$" 300) || fail "no editor window"
-box=$(window '^(Strevane|INVALID FILE DETECTED!)$' 300) || fail "$name showed no message"
+main=$(window "^Marbek's Strevane - 1\.0\$") || fail "no editor window"
+box=$(window '^(Strevane|INVALID FILE DETECTED!)$') || fail "$name showed no message"
 [ "$(xdotool getwindowname "$box")" = Strevane ] || fail "$name was refused"
 
 # The line-21 message closes; then Force1 one step up, and Ctrl+S.

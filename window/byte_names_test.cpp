@@ -51,7 +51,7 @@ protected:
     ByteNameTest()
     {
         m_form.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&m_form));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&m_form, kLongestWaitMs));
     }
 
     Levels sliders() const

@@ -22,14 +22,14 @@ cp "$fixture" "$work/kyle.mpc"
 # A name relative to the folder the program starts in, as a shell gives it.
 (cd "$work" && exec "$strevane" kyle.mpc) >"$work/log" 2>&1 &
 editor=$!
-shows "Marbek's Strevane - 1\.0" 300 >/dev/null || fail "no editor window"
-shows "Strevane" 300 >/dev/null || fail "kyle.mpc named on the command line did not open"
+shows "Marbek's Strevane - 1\.0" >/dev/null || fail "no editor window"
+shows "Strevane" >/dev/null || fail "kyle.mpc named on the command line did not open"
 kill "$editor"
 wait "$editor" 2>/dev/null || true
 
 "$strevane" "$work/missing.mpc" >"$work/log" 2>&1 &
 editor=$!
-shows "INVALID FILE DETECTED!" 300 >/dev/null || fail "a missing file got no invalid-file message"
-shows "Marbek's Strevane - 1\.0" 10 >/dev/null || fail "the window went with the missing file"
+shows "INVALID FILE DETECTED!" >/dev/null || fail "a missing file got no invalid-file message"
+shows "Marbek's Strevane - 1\.0" >/dev/null || fail "the window went with the missing file"
 kill -0 "$editor" || fail "the program ended over a missing file"
 echo "ok: the file on the command line opened; a missing one was refused and the window stayed"

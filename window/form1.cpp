@@ -186,7 +186,7 @@ void Form1::dropEvent(QDropEvent* event)
         return;
     event->acceptProposedAction();
     guarded([&] {
-        if (settleChanges(Messages::SaveBeforeOpening(currentFileName())))
+        if (settleChanges(SaveBefore::Opening))
             openFile(*file);
     });
 }
@@ -194,7 +194,7 @@ void Form1::dropEvent(QDropEvent* event)
 void Form1::closeEvent(QCloseEvent* event)
 {
     bool mayClose = false;
-    guarded([&] { mayClose = settleChanges(Messages::SaveBeforeClosing(currentFileName())); });
+    guarded([&] { mayClose = settleChanges(SaveBefore::Closing); });
     event->setAccepted(mayClose);
 }
 
@@ -346,7 +346,7 @@ template <typename Handler> void Form1::guarded(Handler handler) noexcept
 void Form1::Command1_Click()
 {
     guarded([this] {
-        if (!settleChanges(Messages::SaveBeforeOpening(currentFileName())))
+        if (!settleChanges(SaveBefore::Opening))
             return;
         m_openMPC.InitDir = FromPath(Desktop::DialogFolder(m_game, Dir));
         m_openMPC.DialogTitle = QStringLiteral("Open Jedi Knight MPC File");
@@ -371,6 +371,17 @@ void Form1::endSession()
     m_reads.finish();
 }
 
+bool Form1::mayEndSession()
+{
+    // A read under way holds the window's input back; the question would
+    // come in its midst. It is stopped when the session ends.
+    if (m_reads.running())
+        return true;
+    bool mayEnd = false;
+    guarded([&] { mayEnd = settleChanges(SaveBefore::Closing); });
+    return mayEnd;
+}
+
 QString Form1::currentFileName() const
 {
     return ShownName(QFileInfo(m_currentFile).fileName());
@@ -381,12 +392,15 @@ void Form1::markChanges()
     setWindowModified(!m_currentFile.isEmpty() && sliderLevels() != m_savedLevels);
 }
 
-bool Form1::settleChanges(const QString& question)
+bool Form1::settleChanges(SaveBefore before)
 {
-    // Asked at the session's end, a question would hold the logout up.
+    // Once the session is ending, no one is left to answer.
     if (!isWindowModified() || m_sessionEnded)
         return true;
-    switch (m_toolkit->askToSave(question)) {
+    const QString question = before == SaveBefore::Closing
+        ? Messages::SaveBeforeClosing(currentFileName())
+        : Messages::SaveBeforeOpening(currentFileName());
+    switch (m_toolkit->askToSave(question, before)) {
     case SaveAnswer::Save:
         return saveLevels();
     case SaveAnswer::Discard:

@@ -68,6 +68,8 @@ public:
     // The file that "Save" writes: the last one accepted and loaded in full,
     // empty until then. A file that loading rejected never becomes it.
     const QString& currentFile() const { return m_currentFile; }
+    // Its name without its folder, as a box shows it.
+    QString currentFileName() const;
 
     // Opens file exactly as if the open dialog had chosen it. The file is
     // read off the window's thread; past half a second a progress dialog
@@ -80,6 +82,15 @@ public:
     // end (a save that has begun writing finishes); from then on the window
     // closes without asking about changes not saved.
     void endSession();
+
+    // Whether the sliders hold levels not saved.
+    bool hasChanges() const { return isWindowModified(); }
+
+    // For the system's turn to ask before the session ends: with changes
+    // not saved, asks whether to save them, as closing the window does.
+    // False when the session should go on: Cancel, or a save that failed.
+    // Asks nothing while a read is under way.
+    bool mayEndSession();
 
     // The folder the open dialog starts in: the game's install path followed
     // by "\Player" as Form_Load sets it (a Windows path, code page 1252
@@ -119,11 +130,9 @@ private:
     // The title's mark: whether the sliders differ from the levels last
     // loaded or saved.
     void markChanges();
-    // With changes not saved, asks question (whether to save first) and
-    // saves them if asked to; whether what was to come may go ahead.
-    bool settleChanges(const QString& question);
-    // The current file's name without its folder, as a box shows it.
-    QString currentFileName() const;
+    // With changes not saved, asks whether to save them before what comes
+    // and saves them if asked to; whether what was to come may go ahead.
+    bool settleChanges(SaveBefore before);
     // The sliders' positions, row by row.
     CharFile::Levels sliderLevels() const;
 

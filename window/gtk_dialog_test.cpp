@@ -12,6 +12,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDirIterator>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -19,6 +21,7 @@
 #include "runtime/test_support.h"
 #include "runtime/text.h"
 #include "window/qt_toolkit.h"
+#include "window/test_dialogs.h"
 
 namespace {
 
@@ -118,7 +121,8 @@ struct GtkCalls {
 };
 
 // Calls step every 50 ms while the dialog runs, until it returns true; after
-// ten seconds it gives up and closes whatever dialog is up, GTK's or Qt's.
+// the longest wait it gives up and closes whatever dialog is up, GTK's or
+// Qt's.
 class Answer {
 public:
     explicit Answer(std::function<bool()> step)
@@ -143,7 +147,7 @@ private:
     std::function<bool()> m_step;
     QTimer m_timer;
     std::chrono::steady_clock::time_point m_deadline
-        = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLongestWaitMs);
     bool m_done = false;
 };
 
@@ -287,6 +291,32 @@ TEST_F(GtkOpenDialog, LeavesOnlyTheRecentFilesListAndTheBookmarksFolder)
              ".local/share/recently-used.xbel" })
         files.removeAll(QString::fromLatin1(made));
     EXPECT_TRUE(files.isEmpty()) << files.join(u' ').toStdString();
+}
+
+// GNOME's word for going on without saving names closing; before opening
+// another file the button names that instead.
+TEST(GtkThemeQuestion, DiscardButtonNamesWhatComesNext)
+{
+    const struct {
+        SaveBefore before;
+        const char* label;
+    } cases[] = {
+        { SaveBefore::Closing, "Close without Saving" },
+        { SaveBefore::Opening, "Open without Saving" },
+    };
+    for (const auto& c : cases) {
+        QString label;
+        ModalAnswer answer([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            label = box->button(QMessageBox::Discard)->text();
+            box->button(QMessageBox::Cancel)->click();
+        });
+        QtToolkit toolkit;
+        EXPECT_EQ(toolkit.askToSave(QStringLiteral("Save?"), c.before), SaveAnswer::Cancel);
+        EXPECT_FALSE(answer.timedOut());
+        EXPECT_EQ(label, QString::fromLatin1(c.label));
+    }
 }
 
 } // namespace

@@ -42,23 +42,18 @@ ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" strace -I1 -f -qq -o "$work/cuts
     -e trace=ftruncate -e inject=ftruncate:delay_enter=600000000 \
     "$strevane" "$work/kyle.mpc" >"$work/log" 2>&1 &
 tracer=$!
-form=$(shows "Marbek's Strevane - 1\.0" 300) || fail "no editor window"
-box=$(shows Strevane 300) || fail "kyle.mpc did not load"
+form=$(shows "Marbek's Strevane - 1\.0") || fail "no editor window"
+box=$(shows Strevane) || fail "kyle.mpc did not load"
 keys "$box" Return
 gone "^Strevane$" "\"Strevane\" did not close"
 keys "$form" Tab Home ctrl+s
-n=0
-until grep -q 'ftruncate(' "$work/cuts" 2>/dev/null; do
-    [ "$n" -lt 300 ] || fail "Ctrl+S started no writer that cuts the file"
-    sleep 0.1
-    n=$((n + 1))
-done
+await "Ctrl+S started no writer that cuts the file" grep -qs 'ftruncate(' "$work/cuts"
 writer=$(sed -n 's/^\([0-9][0-9]*\) *ftruncate(.*/\1/p' "$work/cuts" | head -n 1)
 editor=$(pgrep -P "$tracer")
 if [ -z "$writer" ] || [ "$writer" = "$editor" ]; then
     fail "the cut was not made by a writer of its own"
 fi
-shows Strevane 300 >/dev/null || fail "no progress box while the writer is held"
+shows Strevane >/dev/null || fail "no progress box while the writer is held"
 
 kill -s KILL "$editor"
 gone "^Marbek's Strevane - 1\.0" "the killed program's window stayed while its writer worked"

@@ -205,7 +205,7 @@ protected:
     {
         QApplication::setQuitOnLastWindowClosed(false);
         m_form.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&m_form));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&m_form, kLongestWaitMs));
         WriteLongFile(m_longFile);
     }
     ~LongReadTest() override { QApplication::setQuitOnLastWindowClosed(true); }
@@ -410,7 +410,7 @@ TEST_F(LongReadTest, CloseEndsTheReadThenTheWindow)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         m_form.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_form));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_form, kLongestWaitMs));
         const fs::path first = loadFirst();
         const SlowReads slowed;
 
@@ -472,3 +472,37 @@ TEST_F(LongReadTest, TheProgramsEndStopsTheRead)
 }
 
 } // namespace
+
+// Once the progress box of a long read has gone, the window has the keys
+// again, whatever the window system does with them, also after a save and
+// a load that follow each other: Ctrl+S saves what was moved.
+TEST_F(LongReadTest, TheWindowHasTheKeysAgainAfterTheProgressBox)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_form, kLongestWaitMs));
+    const fs::path other = m_folder / "other.mpc";
+    WriteLongFile(other);
+    for (const bool saveFirst : { false, true }) {
+        SCOPED_TRACE(saveFirst ? "a long save, then a long load" : "a long load");
+        if (saveFirst) {
+            WriteLongFile(m_longFile);
+            open(m_longFile);
+            m_form.force(2)->setValue(kMoved[1]);
+            m_toolkit.answers.push_back(SaveAnswer::Save);
+        }
+        {
+            const SlowReads slowed;
+            ReadWatch watching(m_form);
+            m_toolkit.replies.push_back(FromPath(saveFirst ? other : m_longFile));
+            QTest::mouseClick(m_form.command1(), Qt::LeftButton);
+            watching.finish();
+            ASSERT_GE(watching.shownAt(), 0) << "the progress box never showed";
+        }
+        ASSERT_EQ(m_form.currentFile(), FromPath(saveFirst ? other : m_longFile));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&m_form, kLongestWaitMs))
+            << "the window did not get the keys back";
+        m_form.force(1)->setValue(kMoved[0]);
+        ASSERT_TRUE(m_form.isWindowModified());
+        QTest::keyClick(&m_form, Qt::Key_S, Qt::ControlModifier);
+        EXPECT_TRUE(WaitFor([&] { return !m_form.isWindowModified(); })) << "Ctrl+S saved nothing";
+    }
+}

@@ -11,6 +11,7 @@
 #include "window/command_line.h"
 #include "window/display.h"
 #include "window/form1.h"
+#include "window/messages.h"
 #include "window/platform_options.h"
 #include "window/session_end.h"
 #include "window/toolkit.h"
@@ -37,7 +38,11 @@ int Run(int argc, char* argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral("strevane"));
 
     Form1 form;
-    WhenAskedToEnd([&form] { form.endSession(); });
+    const auto finish = [&form] { form.endSession(); };
+    WhenAskedToEnd(finish);
+    WhenTheSessionEnds(
+        { &form, [&form] { return form.hasChanges(); }, [&form] { return form.mayEndSession(); },
+            [&form] { return Messages::SessionWaits(form.currentFileName()); }, finish });
     form.show();
     if (!commandLine.file.isEmpty())
         form.openFile(commandLine.file);

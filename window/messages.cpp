@@ -22,6 +22,13 @@ QString LineTooLong(int line)
         .arg(CharFile::kMaxLineBytes / 1024);
 }
 
+// Only a file of more than 32,767 lines stops a read with an overflow; a
+// line too long is named by its number instead.
+QString TooManyLines(const QString& fileName)
+{
+    return fileName + QStringLiteral(" has more than 32,767 lines.");
+}
+
 // Why a file was rejected, in a sentence.
 QString Reason(const CharFile::Rejected& rejected, const QString& fileName)
 {
@@ -34,6 +41,8 @@ QString Reason(const CharFile::Rejected& rejected, const QString& fileName)
     case Rejection::Empty:
         return fileName + QStringLiteral(" is empty.");
     case Rejection::Unreadable:
+        if (rejected.error == Err::Overflow)
+            return TooManyLines(fileName);
         return fileName + QStringLiteral(" cannot be read: ") + Description(rejected.error) + u'.';
     case Rejection::LineTooLong:
         return LineTooLong(rejected.line);
@@ -110,6 +119,9 @@ Message SaveRefused(const CharFile::Refused& refused, const QString& fileName)
     case Rejection::Empty:
         break;
     case Rejection::Unreadable:
+        // Only a file of more than 32,767 lines stops a read with an overflow.
+        if (rejected.error == Err::Overflow)
+            return because(SaveError(rejected.error));
         return SaveError(rejected.error);
     case Rejection::NotRegularFile:
         return SaveError(Err::PathFileAccess);
@@ -169,6 +181,20 @@ QString SaveBeforeOpening(const QString& fileName)
     return QStringLiteral("Save the changes to %1 before opening another file?\r"
                           "If you don't save, the levels you have changed are lost.")
         .arg(fileName);
+}
+
+QString SessionWaits(const QString& fileName)
+{
+    return QStringLiteral("Strevane is asking whether to save the changes to %1.").arg(fileName);
+}
+
+QString DiscardLabel(SaveBefore before, const QString& platform, const QString& themeLabel)
+{
+    if (platform == QLatin1String("windows"))
+        return QStringLiteral("Do&n't Save");
+    if (before == SaveBefore::Opening && themeLabel == QLatin1String("Close without Saving"))
+        return QStringLiteral("Open without Saving");
+    return themeLabel;
 }
 
 QString Reading(const QString& fileName)

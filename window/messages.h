@@ -21,7 +21,7 @@ namespace Messages {
 // DETECTED!". After a CR it says why: which line is at fault ("Line 1 does
 // not begin with "version 1".", "Force Jump (line 9) holds no level from 0
 // to 4.", a line too long), or, after fileName, why the file cannot be read
-// at all ("kyle.mpc is empty.").
+// at all ("kyle.mpc is empty.", "kyle.mpc has more than 32,767 lines.").
 Message InvalidFile(const CharFile::Rejected& rejected, const QString& fileName);
 
 // The line-21 text exactly as fetched, with no icon and no title.
@@ -36,8 +36,9 @@ Message SaveError(std::optional<int> error);
 // SaveError for a save refused: "Error - Invalid MPC File" for a file that
 // is no character file any more (its first line, or the file empty), and
 // after a CR which row holds no level; the error of a file that cannot be
-// read, 75 for one that is no regular file; 6 for a line too long and 75 for
-// a file that kept changing, each with the reason after a CR, as
+// read (after a CR, for fileName's more than 32,767 lines, that it has
+// them), 75 for one that is no regular file; 6 for a line too long and 75
+// for a file that kept changing, each with the reason after a CR, as
 // InvalidFile words it for fileName.
 Message SaveRefused(const CharFile::Refused& refused, const QString& fileName);
 
@@ -61,6 +62,17 @@ Message About();
 // window closes or another file is opened.
 QString SaveBeforeClosing(const QString& fileName);
 QString SaveBeforeOpening(const QString& fileName);
+
+// Why the session's end waits while the question whether to save is shown,
+// where the system says so (Windows' logout screen).
+QString SessionWaits(const QString& fileName);
+
+// The label of the button that goes on without saving, asked before
+// closing or opening another file, given the Qt platform's name and its
+// theme's own label: Windows' "Don't Save" (N its access key); where the
+// theme's words name closing (GNOME's "Close without Saving"), words that
+// name opening before opening; else the theme's.
+QString DiscardLabel(SaveBefore before, const QString& platform, const QString& themeLabel);
 
 // What the progress dialog of a long read says: "Reading kyle.mpc…",
 // "Saving kyle.mpc…".

@@ -27,6 +27,8 @@ TEST(Messages, InvalidFileSaysWhyAfterACr)
             name + QStringLiteral(" cannot be read: Permission denied.") },
         { { Rejection::Unreadable, Err::OutOfMemory },
             name + QStringLiteral(" cannot be read: Out of memory.") },
+        { { Rejection::Unreadable, Err::Overflow },
+            name + QStringLiteral(" has more than 32,767 lines.") },
         { { .why = Rejection::LineTooLong, .line = 0 },
             QStringLiteral("Line 1 is too long (over 64 KiB).") },
         { { Rejection::RowHoldsNoLevel, 0, 1 },
@@ -87,6 +89,8 @@ TEST(Messages, SaveRefusedSaysWhy)
             "Error - Invalid MPC File\rForce Jump (line 9) holds no level from 0 to 4." },
         { { Rejection::Unreadable, Err::FileNotFound }, "Unknown Error - File not found" },
         { { Rejection::Unreadable, Err::PathNotFound }, "Error - Path not found" },
+        { { Rejection::Unreadable, Err::Overflow },
+            "Unknown Error - Overflow\rkyle.mpc has more than 32,767 lines." },
         { { Rejection::NotRegularFile }, "Unknown Error - Path/File access error" },
         { { .why = Rejection::LineTooLong, .line = 3 },
             "Unknown Error - Overflow\rLine 4 is too long (over 64 KiB)." },
@@ -128,6 +132,32 @@ TEST(Messages, SaveFailedSaysWhatTheFileHolds)
         EXPECT_EQ(message.prompt, QString::fromLatin1(c.prompt)) << c.prompt;
         EXPECT_EQ(message.style, 48) << c.prompt;
         EXPECT_EQ(message.title, QStringLiteral("Error Saving")) << c.prompt;
+    }
+}
+
+// Windows says "Don't Save" before either; a theme whose word names closing
+// gets one that names opening before opening another file.
+TEST(Messages, DiscardLabelFitsThePlatformAndTheQuestion)
+{
+    static const struct {
+        SaveBefore before;
+        const char* platform;
+        const char* themeLabel;
+        const char* label;
+    } cases[] = {
+        { SaveBefore::Closing, "windows", "Discard", "Do&n't Save" },
+        { SaveBefore::Opening, "windows", "Discard", "Do&n't Save" },
+        { SaveBefore::Closing, "xcb", "Close without Saving", "Close without Saving" },
+        { SaveBefore::Opening, "xcb", "Close without Saving", "Open without Saving" },
+        { SaveBefore::Opening, "wayland", "Close without Saving", "Open without Saving" },
+        { SaveBefore::Closing, "xcb", "Discard", "Discard" },
+        { SaveBefore::Opening, "xcb", "Discard", "Discard" },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Messages::DiscardLabel(
+                      c.before, QString::fromLatin1(c.platform), QString::fromLatin1(c.themeLabel)),
+            QString::fromLatin1(c.label))
+            << c.platform << " " << c.themeLabel;
     }
 }
 

@@ -28,11 +28,30 @@ command=$(sed -n 's/^strevane: no display to show the window on (.*; \(xvfb-run 
 # The command as a user pastes it: the program it starts is this one...
 answer=$(sh -c "$command --version" 2>"$work/log") || fail "'$command --version' failed"
 [ "$answer" = "$("$1" --version)" ] || fail "'$command --version' answered '$answer'"
-# ...and there it runs until it is ended (with no display it would end at
-# once, with status 1).
+# ...and there it runs until it is ended: it keeps SIGTERM from its first
+# moment, and ends with status 0 only from its event loop, once its window
+# has shown (with no display it would end by itself, with status 1).
+sh -c "$command" >"$work/log" 2>&1 &
+runner=$!
+# The program's own process, once it keeps SIGTERM (the signal's bit in
+# SigCgt).
+keeps_term() {
+    for pid in $(pgrep -x strevane); do
+        [ "$(readlink "/proc/$pid/exe")" = "$folder/strevane" ] || continue
+        caught=$(sed -n 's/^SigCgt:[[:space:]]*//p' "/proc/$pid/status" 2>/dev/null)
+        if [ $((0x${caught:-0} >> 14 & 1)) -eq 1 ]; then
+            program=$pid
+            return 0
+        fi
+    done
+    kill -0 "$runner" 2>/dev/null || fail "'$command' ended by itself"
+    return 1
+}
+await "'$command' started no strevane" keeps_term
+kill -TERM "$program"
 status=0
-timeout 5 sh -c "$command" >"$work/log" 2>&1 || status=$?
-[ "$status" -eq 124 ] || fail "'$command' ended with status $status by itself"
+wait "$runner" || status=$?
+[ "$status" -eq 0 ] || fail "'$command' ended with status $status at SIGTERM"
 
 # Where xvfb-run is not installed, the line says where it comes from.
 PATH="$work/empty" "$folder/strevane" 2>"$work/log" || true

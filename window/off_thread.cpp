@@ -160,6 +160,14 @@ bool OffThread::runWork(
     thread->wait();
     m_stop = nullptr;
     m_thread = nullptr;
+    // The progress box took the keys when it showed; the window gets them
+    // back, which not every window system does by itself.
+    if (progress) {
+        const bool hadTheKeys = progress->isActiveWindow();
+        progress.reset();
+        if (hadTheKeys)
+            m_window->activateWindow();
+    }
 
     // Once the caller has dealt with the outcome.
     if (m_closeAsked)

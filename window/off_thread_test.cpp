@@ -42,7 +42,7 @@ protected:
         layout->addWidget(m_button);
         QObject::connect(m_button, &QPushButton::clicked, [this] { ++m_clicks; });
         m_window.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&m_window));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&m_window, kLongestWaitMs));
     }
     ~OffThreadTest() override { QApplication::setQuitOnLastWindowClosed(true); }
 

@@ -45,7 +45,7 @@ protected:
     EditorTest()
     {
         m_form.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&m_form));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&m_form, kLongestWaitMs));
     }
 
     // Opens file through the dialog; the question whether to save moved
@@ -231,7 +231,7 @@ TEST_F(EditorTest, WhatIsNoRegularFileIsRefusedAtOnce)
     for (const char* name : { "pipe.mpc", "zero.mpc" }) {
         SCOPED_TRACE(name);
         m_toolkit.boxes.clear();
-        const Deadline deadline(10);
+        const Deadline deadline(kLongestWaitMs / 1000);
         open(m_folder / name);
         expectOneBox(kInvalid + u'\r' + QString::fromLatin1(name) + " is not a regular file.", 16,
             kInvalidTitle);
@@ -367,12 +367,13 @@ TEST_F(EditorTest, FailedSaveShowsWhyAndLeavesTheFileAlone)
 // file has loaded.
 TEST_F(EditorTest, CtrlOOpensAndCtrlSSavesOnlyWhenSaveMay)
 {
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_form));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_form, kLongestWaitMs));
     const fs::path file = WriteBytes(m_folder / "kyle.mpc", Fixture("kyle-crlf.mpc"));
     const std::string before = ReadBytes(file);
 
     QTest::keyClick(&m_form, Qt::Key_S, Qt::ControlModifier);
-    QTest::qWait(300); // longer than a button's animated click
+    // Taken, the key would have pressed the button down at once.
+    EXPECT_FALSE(m_form.command2()->isDown());
     EXPECT_TRUE(m_toolkit.boxes.empty());
 
     m_toolkit.replies.push_back(FromPath(file));
@@ -382,6 +383,9 @@ TEST_F(EditorTest, CtrlOOpensAndCtrlSSavesOnlyWhenSaveMay)
     EXPECT_EQ(ReadBytes(file), before);
 
     m_form.force(3)->setValue(2);
+    // A read that outlasts half a second shows the progress box, which has
+    // the keys until it goes.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_form, kLongestWaitMs));
     QTest::keyClick(&m_form, Qt::Key_S, Qt::ControlModifier);
     Levels expected = kKyleLevels;
     expected[2] = 2;
@@ -431,7 +435,7 @@ TEST(EditorWithQtDialogs, OpensTheChosenFileAndShowsLine21)
 
     Form1 form;
     form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, kLongestWaitMs));
 
     QString message;
     ModalAnswer answer([&](QWidget* modal) {

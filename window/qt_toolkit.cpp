@@ -6,11 +6,13 @@
 #include <QDir>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpacerItem>
 
 #include "window/box_icon_style.h"
+#include "window/messages.h"
 #include "window/prompt_lines.h"
 #include "window/qt_file_dialog.h"
 #include "window/system_dialog.h"
@@ -102,13 +104,16 @@ void QtToolkit::showMessage(const Message& message)
     box.exec();
 }
 
-SaveAnswer QtToolkit::askToSave(const QString& prompt)
+SaveAnswer QtToolkit::askToSave(const QString& prompt, SaveBefore before)
 {
-    // The platform's own buttons, for their words ("Close without Saving"
-    // where that is the convention); the question is asked seldom.
+    // The platform's own buttons, for their words; the question is asked
+    // seldom.
     QMessageBox box(QMessageBox::NoIcon, QString::fromLatin1(kApplicationTitle),
         PromptLines(prompt), QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
         m_parent);
+    QAbstractButton* discard = box.button(QMessageBox::Discard);
+    discard->setText(
+        Messages::DiscardLabel(before, QGuiApplication::platformName(), discard->text()));
     box.setStyle(&boxIconStyle());
     box.setIcon(QMessageBox::Warning);
     box.setTextFormat(Qt::PlainText);

@@ -20,7 +20,7 @@ public:
     ~QtToolkit() override;
 
     void showMessage(const Message& message) override;
-    SaveAnswer askToSave(const QString& prompt) override;
+    SaveAnswer askToSave(const QString& prompt, SaveBefore before) override;
     std::optional<QString> getOpenFileName(
         const std::filesystem::path& folder, const QString& title) override;
 

@@ -38,8 +38,14 @@ void KeepEndRequests()
     action.sa_handler = OnEndSignal;
     action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
-    for (const int signal : kEndSignals)
+    for (const int signal : kEndSignals) {
+        // Ignored by whoever started the program (nohup, a shell's
+        // background job): they meant it to outlive that signal.
+        struct sigaction before { };
+        if (::sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN)
+            continue;
         ::sigaction(signal, &action, nullptr);
+    }
 }
 
 void WhenAskedToEnd(std::function<void()> finish)
@@ -60,3 +66,8 @@ bool AskedToEnd()
 {
     return asked;
 }
+
+// An X11 session manager shows no reasons.
+void ShowWhyTheSessionWaits(QWidget*, const QString&) { }
+
+void StopShowingWhyTheSessionWaits(QWidget*) { }

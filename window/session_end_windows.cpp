@@ -1,58 +1,28 @@
 #include "window/session_end.h"
 
-#include <atomic>
-
 #include <windows.h>
 
-#include <QCoreApplication>
-#include <QMetaObject>
+#include <QWidget>
 
-namespace {
+// A GUI program has no console, and Windows ends it at the session's end
+// through its windows alone (WM_QUERYENDSESSION, WM_ENDSESSION), which Qt
+// hands to WhenTheSessionEnds.
+void KeepEndRequests() { }
 
-// Process-wide, as the console's handler is.
-std::function<void()> onEnd;
-std::atomic<bool> asked = false;
-
-void End()
-{
-    asked = true;
-    if (onEnd)
-        onEnd();
-    QCoreApplication::exit(0);
-}
-
-// Runs on a thread of the system's own; the program is ended once it
-// returns, so it returns only when End has run on the application's thread.
-BOOL WINAPI OnConsoleEvent(DWORD)
-{
-    if (QCoreApplication* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, &End, Qt::BlockingQueuedConnection);
-    else
-        asked = true;
-    return TRUE;
-}
-
-} // namespace
-
-void KeepEndRequests()
-{
-    SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
-}
-
-void WhenAskedToEnd(std::function<void()> finish)
-{
-    onEnd = std::move(finish);
-    // Windows ends the program as soon as its answer to the session's end
-    // (WM_ENDSESSION) returns; Qt announces it with aboutToQuit, from within
-    // that answer, and then quits, closing the windows. aboutToQuit also
-    // comes at the program's own end, once its window has closed.
-    QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [] {
-        if (onEnd)
-            onEnd();
-    });
-}
+void WhenAskedToEnd(std::function<void()>) { }
 
 bool AskedToEnd()
 {
-    return asked;
+    return false;
+}
+
+void ShowWhyTheSessionWaits(QWidget* window, const QString& reason)
+{
+    ShutdownBlockReasonCreate(
+        reinterpret_cast<HWND>(window->winId()), reinterpret_cast<LPCWSTR>(reason.utf16()));
+}
+
+void StopShowingWhyTheSessionWaits(QWidget* window)
+{
+    ShutdownBlockReasonDestroy(reinterpret_cast<HWND>(window->winId()));
 }

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime/test_support.h"
+
 // Calls answer with each modal widget that comes up, once each, so that one
 // answer can take a dialog and then the box that follows it. Whatever dialog
 // is still modal when timeoutMs has passed is rejected, so that a test whose
@@ -23,7 +25,7 @@
 // shows the dialog.
 class ModalAnswer {
 public:
-    explicit ModalAnswer(std::function<void(QWidget*)> answer, int timeoutMs = 10000)
+    explicit ModalAnswer(std::function<void(QWidget*)> answer, int timeoutMs = kLongestWaitMs)
         : m_answer(std::move(answer))
     {
         m_poll.setInterval(5);
@@ -76,7 +78,7 @@ inline void ChooseThrough(QWidget* modal, const QString& path)
 
 // Runs Qt's events until ready() holds or timeoutMs has passed; ready()'s
 // last answer.
-inline bool WaitFor(const std::function<bool()>& ready, int timeoutMs = 5000)
+inline bool WaitFor(const std::function<bool()>& ready, int timeoutMs = kLongestWaitMs)
 {
     QDeadlineTimer deadline(timeoutMs);
     while (!ready()) {

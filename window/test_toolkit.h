@@ -20,9 +20,10 @@ public:
 
     void showMessage(const Message& message) override { boxes.push_back(message); }
 
-    SaveAnswer askToSave(const QString& prompt) override
+    SaveAnswer askToSave(const QString& prompt, SaveBefore before) override
     {
         questions.push_back(prompt);
+        befores.push_back(before);
         if (answers.empty())
             return SaveAnswer::Cancel;
         const SaveAnswer answer = answers.front();
@@ -47,6 +48,7 @@ public:
     // when they have run out), and the questions asked.
     std::deque<SaveAnswer> answers;
     std::vector<QString> questions;
+    std::vector<SaveBefore> befores;
     std::vector<Message> boxes;
     std::vector<OpenCall> opens;
 };

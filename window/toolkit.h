@@ -36,6 +36,10 @@ struct Message {
 // What the user answers when asked whether to save changes first.
 enum class SaveAnswer { Save, Discard, Cancel };
 
+// What a question whether to save first comes before, which the button that
+// goes on without saving may name ("Close without Saving").
+enum class SaveBefore { Closing, Opening };
+
 class Toolkit {
 public:
     virtual ~Toolkit() = default;
@@ -44,11 +48,11 @@ public:
     // style (0, 16 or 48; any other style shows no icon).
     virtual void showMessage(const Message& message) = 0;
 
-    // Asks in a modal box, with the platform's own buttons Save, Discard (its
-    // words for it: "Discard", "Close without Saving") and Cancel, whether
-    // to save the changes first; prompt says what is asked, as a message's
-    // does. Closing the box is Cancel.
-    virtual SaveAnswer askToSave(const QString& prompt) = 0;
+    // Asks in a modal box, with the buttons Save, Discard (in the platform's
+    // words for what comes before: Messages::DiscardLabel) and Cancel,
+    // whether to save the changes first; prompt says what is asked, as a
+    // message's does. Closing the box is Cancel.
+    virtual SaveAnswer askToSave(const QString& prompt, SaveBefore before) = 0;
 
     // Shows the modal open dialog, starting in folder, with title as its
     // caption (empty: the toolkit's own), offering character files first and

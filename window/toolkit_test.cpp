@@ -154,18 +154,24 @@ TEST(QtToolkitAskToSave, EachButtonGivesItsAnswer)
     for (const auto& c : cases) {
         QString text;
         QString title;
+        QString discard;
         ModalAnswer answer([&](QWidget* modal) {
             auto* box = qobject_cast<QMessageBox*>(modal);
             ASSERT_NE(box, nullptr);
             text = box->text();
             title = box->windowTitle();
             EXPECT_EQ(box->buttons().size(), 3) << c.what;
+            discard = box->button(QMessageBox::Discard)->text();
             EXPECT_EQ(box->textFormat(), Qt::PlainText) << c.what;
             c.answer(box);
         });
         QtToolkit toolkit;
-        EXPECT_EQ(toolkit.askToSave(QStringLiteral("Save <b>it</b>?\rOr not.")), c.expected)
+        EXPECT_EQ(
+            toolkit.askToSave(QStringLiteral("Save <b>it</b>?\rOr not."), SaveBefore::Opening),
+            c.expected)
             << c.what;
+        // The offscreen platform's own word.
+        EXPECT_EQ(discard, QStringLiteral("Discard")) << c.what;
         EXPECT_FALSE(answer.timedOut()) << c.what;
         EXPECT_EQ(text, QStringLiteral("Save <b>it</b>?\nOr not.")) << c.what;
         EXPECT_EQ(title, QStringLiteral("Strevane")) << c.what;

@@ -48,14 +48,16 @@ protected:
     void show()
     {
         m_form.show();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&m_form));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&m_form, kLongestWaitMs));
     }
 
     // The title as the window system shows it.
     QString title() { return m_form.windowHandle()->title(); }
 
     // kyle.mpc loaded afresh (what the sliders held discarded), and Force1
-    // moved from 4 to 2.
+    // moved from 4 to 2; the window has the keys again (a read that
+    // outlasts half a second shows the progress box, which has them until
+    // it goes).
     void loadAndMove()
     {
         WriteBytes(m_file, Fixture("kyle-crlf.mpc"));
@@ -64,9 +66,11 @@ protected:
         m_toolkit.replies.push_back(FromPath(m_file));
         QTest::mouseClick(m_form.command1(), Qt::LeftButton);
         ASSERT_EQ(m_form.currentFile(), FromPath(m_file));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&m_form, kLongestWaitMs));
         m_form.force(1)->setValue(2);
         m_toolkit.boxes.clear();
         m_toolkit.questions.clear();
+        m_toolkit.befores.clear();
         m_toolkit.opens.clear();
     }
 
@@ -148,6 +152,7 @@ TEST_F(UnsavedChangesTest, ClosingAsksFirst)
             ASSERT_EQ(m_toolkit.questions.size(), 1u);
             EXPECT_EQ(
                 m_toolkit.questions[0], Messages::SaveBeforeClosing(QStringLiteral("kyle.mpc")));
+            EXPECT_EQ(m_toolkit.befores[0], SaveBefore::Closing);
             EXPECT_EQ(m_form.isVisible(), !a.closes);
             EXPECT_EQ(LevelsOf(CharFile::LoadLevels(m_file)), a.saves ? Moved() : kKyleLevels);
             EXPECT_TRUE(m_toolkit.boxes.empty());
@@ -228,6 +233,7 @@ TEST_F(UnsavedChangesTest, OpeningAnotherFileAsksFirst)
             ASSERT_EQ(m_toolkit.questions.size(), 1u);
             EXPECT_EQ(
                 m_toolkit.questions[0], Messages::SaveBeforeOpening(QStringLiteral("kyle.mpc")));
+            EXPECT_EQ(m_toolkit.befores[0], SaveBefore::Opening);
             EXPECT_EQ(m_toolkit.opens.size(), cancelled || !way.throughTheDialog ? 0u : 1u);
             EXPECT_EQ(m_form.currentFile(), FromPath(cancelled ? m_file : m_other));
             EXPECT_EQ(m_form.force(1)->value(), cancelled ? 2 : 4);
@@ -235,6 +241,49 @@ TEST_F(UnsavedChangesTest, OpeningAnotherFileAsksFirst)
             m_toolkit.replies.clear();
         }
     }
+}
+
+// The session's end, where the system lets the program ask, asks as closing
+// does: Cancel, or a save that fails, keeps the session; once it has ended,
+// the window closes without asking again.
+TEST_F(UnsavedChangesTest, TheSessionsEndAsksFirst)
+{
+    EXPECT_TRUE(m_form.mayEndSession()) << "nothing loaded";
+    EXPECT_TRUE(m_toolkit.questions.empty());
+    const struct {
+        SaveAnswer answer;
+        bool mayEnd;
+        bool saves;
+    } answers[] = {
+        { SaveAnswer::Save, true, true },
+        { SaveAnswer::Discard, true, false },
+        { SaveAnswer::Cancel, false, false },
+    };
+    for (const auto& a : answers) {
+        SCOPED_TRACE("answer " + std::to_string(int(a.answer)));
+        loadAndMove();
+        m_toolkit.answers.push_back(a.answer);
+        EXPECT_EQ(m_form.mayEndSession(), a.mayEnd);
+        ASSERT_EQ(m_toolkit.questions.size(), 1u);
+        EXPECT_EQ(m_toolkit.questions[0], Messages::SaveBeforeClosing(QStringLiteral("kyle.mpc")));
+        EXPECT_EQ(m_toolkit.befores[0], SaveBefore::Closing);
+        EXPECT_EQ(LevelsOf(CharFile::LoadLevels(m_file)), a.saves ? Moved() : kKyleLevels);
+        EXPECT_EQ(m_form.hasChanges(), !a.saves);
+    }
+
+    // A save that fails keeps the session, after its message.
+    loadAndMove();
+    fs::remove(m_file);
+    m_toolkit.answers.push_back(SaveAnswer::Save);
+    EXPECT_FALSE(m_form.mayEndSession());
+    EXPECT_EQ(m_toolkit.boxes.size(), 1u);
+    EXPECT_FALSE(fs::exists(m_file));
+
+    // The session's end itself: the window closes and asks nothing.
+    m_toolkit.questions.clear();
+    m_form.endSession();
+    EXPECT_TRUE(m_form.close());
+    EXPECT_TRUE(m_toolkit.questions.empty());
 }
 
 // The question in the real box, through QtToolkit: Discard closes the
@@ -246,7 +295,7 @@ TEST(UnsavedChangesWithQtDialogs, DiscardInTheRealBoxCloses)
     const fs::path file = WriteBytes(folder / "kyle.mpc", Fixture("kyle-lf.mpc"));
     Form1 form;
     form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, kLongestWaitMs));
     {
         ModalAnswer answer([](QWidget* modal) {
             if (auto* box = qobject_cast<QMessageBox*>(modal))

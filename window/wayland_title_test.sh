@@ -20,9 +20,10 @@ weston --config="$work/weston.ini" --backend=headless-backend.so --use-pixman \
     --width=1024 --height=768 --socket=strevane-test --idle-time=0 --debug \
     >"$work/weston.log" 2>&1 &
 weston=$!
+# Within a minute, as every wait of the tests in a display.
 n=0
 until [ -S "$work/runtime/strevane-test" ]; do
-    if [ "$n" -ge 100 ]; then
+    if [ "$n" -ge 600 ]; then
         cat "$work/weston.log" >&2
         echo "FAIL: weston did not start" >&2
         exit 1

@@ -1,12 +1,20 @@
 # shellcheck shell=sh disable=SC2154 # $work: the sourcing script's, or wine_display_test's
 # Shell functions for the tests that drive a program in a real X display,
 # sourced by them: a home folder of their own, a Wine prefix of their own for
-# a Windows program, a private Xvfb, waiting for a window by its title, and
-# the file a save of the test's kyle.mpc writes. The sourcing script sets
-# $work (a scratch folder), or has wine_display_test make it, and stops the
-# display when it ends.
+# a Windows program, a private Xvfb, waiting for a window by its title, for
+# a menu, for a file or for any other state, and the file a save of the
+# test's kyle.mpc writes. The sourcing script sets $work (a scratch folder),
+# or has wine_display_test make it, and stops the display when it ends.
+#
+# Every wait is for a state, and each step of a test waits for the state it
+# needs before it acts: a key goes to a window only once the window that
+# takes it shows, and keys are never sent across a change of state (a read,
+# a box, a menu opening). A wait that is not met fails the test only after
+# a minute, enough for a machine ten times slower than a loaded one.
 
 xvfb=
+# The longest wait, in seconds.
+bound=60
 
 # For a test of the Linux program: when the test ends, the program (its pid
 # in $editor, once started) is ended, the display stopped and $work removed.
@@ -49,17 +57,36 @@ fail() {
 }
 
 # A home folder of the test's own, in $work: what the program or Wine keeps
-# there (Qt's and fontconfig's caches, say) never reaches the user's.
+# there (Qt's and fontconfig's caches, say) never reaches the user's. No
+# session bus: a program that looked for one would start its own
+# (dbus-launch), which would outlive the test.
 own_home() {
     mkdir -p "$work/home"
     export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" \
         XDG_DATA_HOME="$work/home/.local/share" XDG_CACHE_HOME="$work/home/.cache" \
-        XDG_STATE_HOME="$work/home/.local/state"
+        XDG_STATE_HOME="$work/home/.local/state" DBUS_SESSION_BUS_ADDRESS=disabled:
     # Where none is set, Qt would make its own in the system's temporary folder.
     if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
         mkdir -m 700 "$work/runtime"
         export XDG_RUNTIME_DIR="$work/runtime"
     fi
+}
+
+# Runs the command $@ every tenth of a second until it succeeds, and then
+# succeeds; fails once the longest wait has passed.
+within() {
+    end=$(($(date +%s) + bound))
+    until "$@"; do
+        [ "$(date +%s)" -lt "$end" ] || return 1
+        sleep 0.1
+    done
+}
+
+# The same, but failing the test with $1 (the command is $2...).
+await() {
+    what=$1
+    shift
+    within "$@" || fail "$what"
 }
 
 # Starts Xvfb on a free display and points DISPLAY at it.
@@ -68,12 +95,7 @@ start_display() {
     # moment, each time its last client left.
     Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" 2>/dev/null &
     xvfb=$!
-    n=0
-    until [ -s "$work/display" ]; do
-        [ "$n" -lt 100 ] || fail "Xvfb did not start"
-        sleep 0.1
-        n=$((n + 1))
-    done
+    await "Xvfb did not start" test -s "$work/display"
     DISPLAY=":$(cat "$work/display")"
     export DISPLAY
 }
@@ -82,44 +104,58 @@ stop_display() {
     [ -z "$xvfb" ] || { kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null; } || true
 }
 
-# The id of the shown window whose title matches the pattern $1, once it
-# shows, within $2 tenths of a second.
+# The id of a shown window whose title matches the pattern $1, now; fails
+# when there is none. (A search by name does not see Qt's menus.)
+shown() {
+    xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 | grep .
+}
+
+# The id of a shown window whose title matches the pattern $1, once one
+# shows; fails when none has shown within the longest wait.
 window() {
-    n=0
-    while [ "$n" -lt "$2" ]; do
-        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1) || true
-        if [ -n "$id" ]; then
+    within shown "$1"
+}
+
+# The same, for a window whose whole title matches the pattern $1.
+shows() {
+    window "^$1\$"
+}
+
+# The id of a popup menu that shows, now; fails when there is none. A
+# menu's title is not one that a search by name sees.
+shown_menu() {
+    for id in $(xdotool search --onlyvisible --name '' 2>/dev/null); do
+        if xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q '_NET_WM_WINDOW_TYPE_[A-Z]*_MENU'; then
             echo "$id"
             return 0
         fi
-        sleep 0.1
-        n=$((n + 1))
     done
     return 1
 }
 
-# The id of the shown window whose whole title matches the pattern $1, once
-# it shows, within $2 tenths of a second.
-shows() {
-    window "^$1\$" "$2"
+# The id of a popup menu that shows, once one does; fails when none has
+# shown within the longest wait.
+menu() {
+    within shown_menu
 }
 
-# Types the keys $2... into the window whose id is $1.
+# Types the keys $2... into the window whose id is $1, once it has the
+# focus.
 keys() {
     xdotool windowfocus --sync "$1" 2>/dev/null || true
     shift
     xdotool key --delay 40 "$@"
 }
 
-# Waits up to five seconds until no shown window's title matches the pattern
-# $1; else fails with $2.
+# Whether no shown window has a title that matches the pattern $1.
+none_shown() {
+    ! shown "$1" >/dev/null
+}
+
+# Waits until no shown window has a title that matches the pattern $1; else
+# fails with $2.
 gone() {
-    n=0
-    while xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; do
-        [ "$n" -lt 50 ] || fail "$2"
-        sleep 0.1
-        n=$((n + 1))
-    done
+    await "$2" none_shown "$1"
 }
 
 # The file that holds what the editor writes for the test's kyle.mpc with
@@ -129,16 +165,11 @@ kyle_saved() {
     echo "$(dirname "$0")/../charfile/testdata/kyle-saved-force1-$1.mpc"
 }
 
-# Waits up to ten seconds for file $2 to hold exactly what file $1 holds;
-# else shows the difference and fails with $3.
+# Waits for file $2 to hold exactly what file $1 holds; else shows the
+# difference and fails with $3.
 until_same() {
-    n=0
-    until cmp -s "$1" "$2"; do
-        if [ "$n" -ge 100 ]; then
-            diff "$1" "$2" >&2 || true
-            fail "$3"
-        fi
-        sleep 0.1
-        n=$((n + 1))
-    done
+    if ! within cmp -s "$1" "$2"; then
+        diff "$1" "$2" >&2 || true
+        fail "$3"
+    fi
 }

@@ -5,6 +5,10 @@ them: every required field, the forms and sets of values those schemas
 allow, and hashes and file names that are those of the files built. (Debian
 packages neither schema.) Prints each fault and exits 1 on any.
 
+Where the download address was not set (the files lie under
+downloads.invalid, which no one can reach), each manifest must say first
+that it is not for publishing; where it was, none may.
+
 Usage: check_manifests.py OUT_FOLDER INSTALLER ZIP RELEASE
 """
 import hashlib
@@ -22,6 +26,16 @@ MANIFEST_VERSION = r"^(0|[1-9][0-9]{0,3})\.(0|[1-9][0-9]{0,3})\.(0|[1-9][0-9]{0,
 LOCALE = r"^([a-zA-Z]{2,3}|[iI]-[a-zA-Z]+|[xX]-[a-zA-Z]{1,8})(-[a-zA-Z]{1,8})*$"
 URL = r"^[Hh][Tt][Tt][Pp][Ss]?://.+$"
 SHA256 = r"^[A-Fa-f0-9]{64}$"
+
+# The installer's statuses (3 running, 4 older over newer, 5 a file held
+# open), as the installer's tests see them, and the responses winget knows.
+STATUSES = {3: "packageInUse", 4: "downgrade", 5: "fileInUse"}
+RETURN_RESPONSES = {
+    "packageInUse", "packageInUseByApplication", "installInProgress", "fileInUse",
+    "missingDependency", "diskFull", "insufficientMemory", "invalidParameter", "noNetwork",
+    "contactSupport", "rebootRequiredToFinish", "rebootRequiredForInstall", "rebootInitiated",
+    "cancelledByUser", "alreadyInstalled", "downgrade", "blockedByPolicy", "systemNotSupported",
+    "custom"}
 
 faults = []
 
@@ -47,11 +61,15 @@ def text(manifest, field, pattern=None, longest=None, shortest=1, name=""):
     return value
 
 
-def winget(folder, installer, release):
+def winget(folder, installer, release, unset):
     manifests = {}
     for file in sorted(os.listdir(folder)):
         with open(os.path.join(folder, file), encoding="utf-8") as data:
+            first = data.readline()
+            data.seek(0)
             manifest = yaml.safe_load(data)
+        check(first.startswith("# Not for publishing") == unset,
+              f"{file}: {'no' if unset else 'a'} line saying it is not for publishing")
         kind = manifest.get("ManifestType")
         check(kind not in manifests, f"{file}: a second {kind} manifest")
         manifests[kind] = (file, manifest)
@@ -100,17 +118,28 @@ def winget(folder, installer, release):
     check(digest.lower() == sha256(installer), f"{file}: InstallerSha256 is not the installer's")
     for mode in setup.get("InstallModes", []):
         check(mode in {"interactive", "silent", "silentWithProgress"}, f"{file}: mode {mode!r}")
+    codes = entry.get("ExpectedReturnCodes", setup.get("ExpectedReturnCodes")) or []
+    for code in codes:
+        number = code.get("InstallerReturnCode")
+        check(isinstance(number, int) and number != 0 and -2147483648 <= number <= 4294967295,
+              f"{file}: InstallerReturnCode {number!r} is not allowed")
+        check(code.get("ReturnResponse") in RETURN_RESPONSES,
+              f"{file}: ReturnResponse {code.get('ReturnResponse')!r} is not allowed")
+    mapped = {code.get("InstallerReturnCode"): code.get("ReturnResponse") for code in codes}
+    check(mapped == STATUSES, f"{file}: ExpectedReturnCodes are {mapped}, not {STATUSES}")
 
 
-def scoop(path, archive, release):
+def scoop(path, archive, release, unset):
     name = os.path.basename(path)
     with open(path, encoding="utf-8") as data:
         manifest = json.load(data)
+    check(manifest.get("##", "").startswith("Not for publishing") == unset,
+          f"{name}: {'no' if unset else 'a'} comment saying it is not for publishing")
     for field in ("version", "homepage", "license"):
         check(field in manifest, f"{name}: no {field}")
     check(manifest.get("version") == release, f"{name}: version is not {release}")
     check(re.match(URL, manifest.get("homepage", "")), f"{name}: homepage is no web address")
-    known = {"version", "description", "homepage", "license", "url", "hash", "architecture",
+    known = {"##", "version", "description", "homepage", "license", "url", "hash", "architecture",
              "extract_dir", "bin", "shortcuts", "notes", "depends", "checkver", "autoupdate"}
     check(set(manifest) <= known, f"{name}: fields Scoop does not know: {set(manifest) - known}")
     build = manifest.get("architecture", {}).get("64bit", manifest)
@@ -133,8 +162,11 @@ def main(argv):
     if len(argv) != 5:
         sys.exit(__doc__)
     out, installer, archive, release = argv[1:]
-    winget(os.path.join(out, "winget"), installer, release)
-    scoop(os.path.join(out, "scoop", "strevane.json"), archive, release)
+    folder = os.path.join(out, "winget")
+    with open(os.path.join(folder, "Strevane.Strevane.installer.yaml"), encoding="utf-8") as data:
+        unset = "downloads.invalid/" in data.read()
+    winget(folder, installer, release, unset)
+    scoop(os.path.join(out, "scoop", "strevane.json"), archive, release, unset)
     for fault in faults:
         print("FAIL:", fault, file=sys.stderr)
     if faults:

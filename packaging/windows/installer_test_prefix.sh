@@ -51,9 +51,10 @@ export_key() {
 }
 # What the user's side of the prefix holds: every key and value, and every
 # file and folder of the profile. (An export carries no times of change.)
-# The uninstaller runs as a copy of itself in the temporary folder, so that
-# it can delete itself; that copy goes with it, but not its empty folder
-# %TEMP%\~nsuN.tmp, which stays until the temporary folder is cleaned.
+# The uninstaller's last stage runs as a copy of itself in the temporary
+# folder, so that it can delete uninstall.exe; that copy goes with it, but
+# not its empty folder %TEMP%\~nsuN.tmp, which stays until the temporary
+# folder is cleaned.
 snapshot() {
     export_key HKCU >"$work/$1.reg"
     (cd "$profile" && find . | sort) >"$work/$1.all-files"
@@ -84,12 +85,13 @@ expect_value() {
 }
 
 # $1: the data .mpc's default value must hold after the install; $2, if
-# given, the version listed (else the one built).
+# given, the version listed (else the one built); $3, if given, the
+# strevane.exe installed (else the one built).
 check_install() {
     for file in strevane.exe README.txt LICENSE.txt uninstall.exe; do
         [ -f "$installed/$file" ] || fail "$file is not in $installed"
     done
-    cmp -s "$exe" "$installed/strevane.exe" || fail "the installed strevane.exe is not the one built"
+    cmp -s "${3:-$exe}" "$installed/strevane.exe" || fail "the installed strevane.exe is not ${3:-$exe}"
     for file in "$installed"/*.new "$installed"/*.old; do
         [ ! -e "$file" ] || fail "$file is left in $installed"
     done
@@ -109,10 +111,8 @@ check_install() {
     date=$(wine reg query "$uninstall_key" /v InstallDate | sed -n 's/.*REG_SZ *//p')
     [ "$date" = "$(date +%Y%m%d)" ] || [ "$date" = "$(date -d yesterday +%Y%m%d)" ] ||
         fail "InstallDate is \"$date\", not today's date as YYYYMMDD"
-    expect_value "$uninstall_key" UninstallString REG_SZ \
-        "\"$install_dir\\uninstall.exe\" _?=$install_dir"
-    expect_value "$uninstall_key" QuietUninstallString REG_SZ \
-        "\"$install_dir\\uninstall.exe\" /S _?=$install_dir"
+    expect_value "$uninstall_key" UninstallString REG_SZ "\"$install_dir\\uninstall.exe\""
+    expect_value "$uninstall_key" QuietUninstallString REG_SZ "\"$install_dir\\uninstall.exe\" /S"
     expect_value "$uninstall_key" NoModify REG_DWORD 0x1
     expect_value "$uninstall_key" NoRepair REG_DWORD 0x1
     size_kb=$(($(du -sk "$installed" | cut -f1)))
@@ -147,20 +147,17 @@ check_uninstall() {
 release=$(sed -n 's/^RELEASE=//p' "$(dirname "$installer")/version.env")
 [ -n "$release" ] || fail "no RELEASE in version.env beside the installer"
 
-# Waits until the install folder has gone, for at most 30 seconds: the
-# uninstaller's copy of itself takes it away once the uninstaller has ended.
+# Waits until the install folder has gone, for at most the longest wait:
+# the uninstaller's copy of itself takes it away once the uninstaller has
+# ended.
 until_folder_gone() {
-    n=0
-    while [ -e "$installed" ] && [ "$n" -lt 1500 ]; do
-        sleep 0.02
-        n=$((n + 1))
-    done
+    within test ! -e "$installed" || true
 }
 # Runs the uninstaller as the uninstall entry's QuietUninstallString does,
-# and waits for its copy: the status is the uninstall's.
+# and waits for its last stage: the status is the uninstall's.
 uninstall_quietly() {
     status=0
-    "$wine64" "$install_dir\\uninstall.exe" /S "_?=$install_dir" >/dev/null 2>&1 || status=$?
+    "$wine64" "$install_dir\\uninstall.exe" /S >/dev/null 2>&1 || status=$?
     [ "$status" -eq 0 ] || return "$status"
     until_folder_gone
 }

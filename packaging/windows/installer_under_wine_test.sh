@@ -20,7 +20,7 @@ web_page=$6
 
 # One publisher and one product name: in the program's version resource and
 # the installer's as in the uninstall entry (check_install); the program's
-# description is what Task Manager shows as its name.
+# description, which Task Manager shows as its name, is its own words.
 resource() { strings -a -el "$1" | grep -A1 -x "$2" | tail -n 1; }
 for file in "$exe" "$installer"; do
     [ "$(resource "$file" CompanyName)" = "The Strevane developers" ] ||
@@ -28,8 +28,8 @@ for file in "$exe" "$installer"; do
     [ "$(resource "$file" ProductName)" = Strevane ] ||
         fail "$file: ProductName is \"$(resource "$file" ProductName)\""
 done
-[ "$(resource "$exe" FileDescription)" = Strevane ] ||
-    fail "strevane.exe: FileDescription is \"$(resource "$exe" FileDescription)\", not Strevane"
+[ "$(resource "$exe" FileDescription)" = "Edits JK MPC Files." ] ||
+    fail "strevane.exe: FileDescription is \"$(resource "$exe" FileDescription)\", not \"Edits JK MPC Files.\""
 
 # A silent install, then one as a user would meet it, in a fresh prefix.
 "$wineserver" -w
@@ -62,15 +62,17 @@ start_display
 # As Explorer opens it: "start" hands the file to the shell, which runs the
 # registered command, in a Wine desktop of its own.
 "$wine64" explorer /desktop=Strevane,420x500 start /unix "$player/kyle.mpc" >"$work/start.log" 2>&1 &
-window "^Marbek's Strevane - 1\\.0\$" 600 >/dev/null ||
+window "^Marbek's Strevane - 1\\.0\$" >/dev/null ||
     fail "opening kyle.mpc showed no window titled \"Marbek's Strevane - 1.0\""
-window '^Strevane$' 100 >/dev/null || fail "the editor did not load kyle.mpc (no line-21 message)"
-desktop=$(window '^Strevane - Wine desktop$' 100) || fail "no Wine desktop"
+window '^Strevane$' >/dev/null || fail "the editor did not load kyle.mpc (no line-21 message)"
+desktop=$(window '^Strevane - Wine desktop$') || fail "no Wine desktop"
 sleep 0.5
 import -window "$desktop" "$screenshot" || fail "no screenshot"
 xdotool mousemove --window "$desktop" 210 250
-xdotool windowfocus --sync "$desktop" 2>/dev/null || true
-xdotool key --delay 50 Return ctrl+q
+keys "$desktop" Return
+gone '^Strevane$' "the line-21 message did not close"
+keys "$desktop" ctrl+q
+gone "^Marbek's Strevane" "Ctrl+Q did not end the program"
 "$wineserver" -w
 stop_display
 unset DISPLAY
@@ -100,9 +102,7 @@ snapshot claimed
 check_install Musepack.File
 wine reg query "$classes\\.mpc\\OpenWithProgids" /v Musepack.File >/dev/null ||
     fail "the install took the other program out of .mpc's OpenWithProgids"
-# Started by hand, without _?=, it runs as a copy in the temporary folder.
-"$wine64" "$install_dir\\uninstall.exe" /S >/dev/null 2>&1 || fail "the second uninstall failed"
-until_folder_gone
+uninstall_quietly || fail "the second uninstall failed"
 "$wineserver" -w
 check_uninstall
 snapshot claimed-uninstalled

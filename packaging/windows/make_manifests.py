@@ -5,7 +5,9 @@ three files, and Scoop's (the zip), each with the SHA-256 of the file built.
 
 Usage: make_manifests.py OUT_FOLDER RELEASE_ENV INSTALLER ZIP
 RELEASE_ENV holds KEY=value lines: RELEASE, PUBLISHER, WEB_PAGE, DOWNLOADS
-(the web address that the two files are published under).
+(the web address that the two files are published under). With DOWNLOADS
+empty the manifests name an address that cannot be reached and say, first
+thing, that they are not for publishing until it is set.
 """
 import hashlib
 import json
@@ -15,6 +17,13 @@ import sys
 IDENTIFIER = "Strevane.Strevane"
 MANIFEST_VERSION = "1.6.0"
 DESCRIPTION = "Edits the force powers of Jedi Knight multiplayer characters."
+# What the installer's and uninstaller's statuses mean (strevane.nsi's
+# EXIT_*), as winget reads them: 3 while Strevane runs, 4 for an older
+# version over a newer, 5 for a file another program has open.
+RETURN_CODES = {3: "packageInUse", 4: "downgrade", 5: "fileInUse"}
+UNSET = "https://downloads.invalid/set-STREVANE_DOWNLOADS"
+NOT_FOR_PUBLISHING = ("Not for publishing: the download address was not set; build with "
+                      "-DSTREVANE_DOWNLOADS=https://... first.")
 
 
 def sha256(path):
@@ -44,10 +53,11 @@ def main(argv):
     if len(argv) != 5:
         sys.exit(__doc__)
     out, env, installer, archive = argv[1], read_env(argv[2]), argv[3], argv[4]
-    release, downloads = env["RELEASE"], env["DOWNLOADS"].rstrip("/")
+    release, downloads = env["RELEASE"], env["DOWNLOADS"].rstrip("/") or UNSET
+    warning = "" if env["DOWNLOADS"] else f"# {NOT_FOR_PUBLISHING}\n"
     os.makedirs(os.path.join(out, "winget"), exist_ok=True)
     os.makedirs(os.path.join(out, "scoop"), exist_ok=True)
-    head = f"PackageIdentifier: {IDENTIFIER}\nPackageVersion: {quoted(release)}\n"
+    head = warning + f"PackageIdentifier: {IDENTIFIER}\nPackageVersion: {quoted(release)}\n"
     tail = f"ManifestVersion: {MANIFEST_VERSION}\n"
     winget = os.path.join(out, "winget", IDENTIFIER)
     write(winget + ".yaml", head + "DefaultLocale: en-US\nManifestType: version\n" + tail)
@@ -59,6 +69,9 @@ def main(argv):
         + "InstallModes:\n- interactive\n- silent\n"
         + "InstallerSwitches:\n  Silent: /S\n  SilentWithProgress: /S\n"
         + "UpgradeBehavior: install\n"
+        + "ExpectedReturnCodes:\n"
+        + "".join(f"- InstallerReturnCode: {code}\n  ReturnResponse: {response}\n"
+                  for code, response in RETURN_CODES.items())
         + "FileExtensions:\n- mpc\n"
         + "Installers:\n"
         + "- Architecture: x64\n"
@@ -81,7 +94,8 @@ def main(argv):
         + tail,
     )
     folder = os.path.splitext(os.path.basename(archive))[0]
-    scoop = {
+    scoop = {"##": NOT_FOR_PUBLISHING} if not env["DOWNLOADS"] else {}
+    scoop |= {
         "version": release,
         "description": DESCRIPTION,
         "homepage": env["WEB_PAGE"],

@@ -5,14 +5,24 @@
 ; where no other program has claimed .mpc. Its uninstaller takes away every
 ; file, shortcut and key that it made, and nothing else.
 ;
+; Built with -DUNINSTALL_PROGRAM, the same script makes uninstall.exe, which
+; the installer puts beside the program: it writes NSIS's uninstaller into
+; its own temporary folder, runs it on the folder it lies in (_?=) and ends
+; with its status. NSIS's uninstaller started by hand without _?= would run
+; as a copy of itself and end at once with status 0, however it ended.
+;
 ; Neither changes anything while this install's strevane.exe runs, nor does
 ; the installer put an older version over a newer one without asking; a file
 ; that cannot be written fails the install and leaves the one before it
-; whole. Each of these ends a silent run with status 2.
+; whole, and one that cannot be removed fails the uninstall and leaves the
+; install whole and listed. An upgrade goes into the folder of the install
+; before it, unless /D= names another. Each refusal ends the run with its
+; own status (EXIT_*), a silent one too.
 ;
 ; makensis -DVERSION=1.0.0.0 -DRELEASE=1.0.0 -DPUBLISHER=<name> -DWEB_PAGE=<url>
 ;          -DSTAGE=<folder> -DICON=<ico> -DOUTFILE=<installer.exe> strevane.nsi
-; STAGE holds strevane.exe, README.txt and LICENSE.txt.
+; STAGE holds strevane.exe, README.txt, LICENSE.txt and uninstall.exe, made
+; first with -DUNINSTALL_PROGRAM -DOUTFILE=<STAGE>\uninstall.exe (no STAGE).
 
 Unicode true
 Target amd64-unicode
@@ -35,12 +45,19 @@ ManifestLongPathAware true
 !define CLASSES "Software\Classes"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT}"
 !define CAPABILITIES "Software\${PRODUCT}\Capabilities"
+; How a run ends when it refuses (1 is NSIS's own, for Cancel in its pages).
+!define EXIT_FAILED 2  ; any other failure
+!define EXIT_RUNNING 3 ; this install's strevane.exe runs
+!define EXIT_NEWER 4   ; a newer version is installed, and was kept
+!define EXIT_IN_USE 5  ; another program has a file of the install open
 ; SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, NULL, NULL)
 !define TELL_SHELL "shell32::SHChangeNotify(i 0x08000000, i 0, p 0, p 0)"
 
 Name "${PRODUCT}"
 OutFile "${OUTFILE}"
 InstallDir "$LOCALAPPDATA\Programs\${PRODUCT}"
+; An upgrade goes where the install before it is; /D= still says otherwise.
+InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
 BrandingText "${PRODUCT} ${RELEASE}"
 ShowInstDetails nevershow
 ShowUninstDetails nevershow
@@ -50,12 +67,21 @@ VIFileVersion "${VERSION}"
 VIAddVersionKey /LANG=1033 "ProductName" "${PRODUCT}"
 VIAddVersionKey /LANG=1033 "ProductVersion" "${RELEASE}"
 VIAddVersionKey /LANG=1033 "FileVersion" "${VERSION}"
+!ifdef UNINSTALL_PROGRAM
+VIAddVersionKey /LANG=1033 "FileDescription" "${PRODUCT} ${RELEASE} uninstaller"
+!else
 VIAddVersionKey /LANG=1033 "FileDescription" "${PRODUCT} ${RELEASE} installer"
+!endif
 VIAddVersionKey /LANG=1033 "CompanyName" "${PUBLISHER}"
 VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright (c) 2026 ${PUBLISHER}"
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
+!ifdef UNINSTALL_PROGRAM
+SilentInstall silent
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+!else
 !define MUI_WELCOMEPAGE_TEXT "This installs ${PRODUCT} ${RELEASE}, the editor for the force powers \
 of Jedi Knight multiplayer characters, for you alone: into $INSTDIR, with an entry in the Start \
 menu. No administrator rights are needed.$\r$\n$\r$\nClick Next to continue."
@@ -65,8 +91,7 @@ menu. No administrator rights are needed.$\r$\n$\r$\nClick Next to continue."
 !insertmacro MUI_PAGE_LICENSE "${STAGE}\LICENSE.txt"
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
-!insertmacro MUI_UNPAGE_CONFIRM
-!insertmacro MUI_UNPAGE_INSTFILES
+!endif
 !insertmacro MUI_LANGUAGE "English"
 
 ; The containers that hold this program's keys. One that did not exist before
@@ -82,8 +107,12 @@ menu. No administrator rights are needed.$\r$\n$\r$\nClick Next to continue."
 !define PARENT_7 "Software\Microsoft\Windows\CurrentVersion\Uninstall"
 
 Var made   ; one letter a container and then the Programs folder, 1 where the install made it
+!ifndef UNINSTALL_PROGRAM
 Var found
+!endif
 Var failed ; 1 once a file could not be written
+Var status ; how the run ends once $failed is 1
+Var why    ; what could not be done, for the message
 Var aside  ; one letter a file put in place: 1 where an old one was moved aside, 0 where none was
 
 !define SHORTCUT "$SMPROGRAMS\${PRODUCT}.lnk"
@@ -119,14 +148,16 @@ Function ${un}WaitForNoRunningCopy
         MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "${PRODUCT} is running. Close ${PRODUCT}, \
             then click Retry to ${doing}, or Cancel to leave ${PRODUCT} as it is." \
             /SD IDCANCEL IDRETRY retry
-        SetErrorLevel 2
+        SetErrorLevel ${EXIT_RUNNING}
         Quit
         retry:
     ${Loop}
 FunctionEnd
 !macroend
-!insertmacro DefineWaitForNoRunningCopy "" "install it"
+!ifdef UNINSTALL_PROGRAM
 !insertmacro DefineWaitForNoRunningCopy "un." "uninstall it"
+!else
+!insertmacro DefineWaitForNoRunningCopy "" "install it"
 
 ; An older version goes over a newer one only when the user says so; a
 ; silent run never puts one there. The same version repairs the install.
@@ -140,35 +171,70 @@ Function .onInit
             MessageBox MB_YESNO|MB_ICONEXCLAMATION|MB_DEFBUTTON2 "${PRODUCT} $0 is installed, \
                 which is newer than this ${PRODUCT} ${RELEASE}. Replace it with the older \
                 version?" /SD IDNO IDYES older
-            SetErrorLevel 2
+            SetErrorLevel ${EXIT_NEWER}
             Quit
             older:
         ${EndIf}
     ${EndIf}
 FunctionEnd
+!endif
+
+; Renames file $0 to $1, or sets $failed, $status and $why, a sentence for
+; the message $2 starts: another program has it open (a sharing violation,
+; or access refused to a file that is there), or another failure, with
+; Windows' error number. Moving a file needs what deleting it needs.
+!macro DefineMoveFile un
+Function ${un}MoveFile
+    System::Call 'kernel32::MoveFileExW(w r0, w r1, i 0) i.r3 ?e'
+    Pop $4
+    ${If} $3 == 0
+        StrCpy $failed 1
+        ${GetFileName} "$0" $5
+        ${GetParent} "$0" $6
+        ${If} $4 == 32
+        ${OrIf} $4 == 5
+            StrCpy $status ${EXIT_IN_USE}
+            StrCpy $why "$5 in $6 is open in another program. Close that program, then \
+                run the $2 again."
+        ${Else}
+            StrCpy $status ${EXIT_FAILED}
+            StrCpy $why "$5 in $6 could not be moved (Windows error $4)."
+        ${EndIf}
+    ${EndIf}
+FunctionEnd
+!macroend
+!ifdef UNINSTALL_PROGRAM
+!insertmacro DefineMoveFile "un."
+!else
+!insertmacro DefineMoveFile ""
+!endif
+!macro MoveFile from to
+    StrCpy $0 "${from}"
+    StrCpy $1 "${to}"
+    !ifdef __UNINSTALL__
+        StrCpy $2 "uninstaller"
+        Call un.MoveFile
+    !else
+        StrCpy $2 "installer"
+        Call MoveFile
+    !endif
+!macroend
+!define MoveFile "!insertmacro MoveFile"
 
 ; Moves old file n aside and new file n into its place, unless something
-; has failed already. (LogicLib's Errors test clears the error flag, so a
-; failure is kept in $failed.)
+; has failed already.
 !macro PutInPlace n file
     ${If} $failed == 0
         ${If} ${FileExists} "${file}"
             Delete "${file}.old"
-            ClearErrors
-            Rename "${file}" "${file}.old"
-            ${If} ${Errors}
-                StrCpy $failed 1
-            ${Else}
-                StrCpy $aside "$aside1"
-            ${EndIf}
+            ${MoveFile} "${file}" "${file}.old"
+            ${IfThen} $failed == 0 ${|} StrCpy $aside "$aside1" ${|}
         ${Else}
             StrCpy $aside "$aside0"
         ${EndIf}
     ${EndIf}
     ${If} $failed == 0
-        ClearErrors
-        Rename "${file}.new" "${file}"
-        ${IfThen} ${Errors} ${|} StrCpy $failed 1 ${|}
+        ${MoveFile} "${file}.new" "${file}"
     ${EndIf}
 !macroend
 
@@ -188,6 +254,35 @@ FunctionEnd
     Delete "${file}.old"
 !macroend
 
+; The files the uninstaller removes before its own, each with its number.
+!macro ForEachRemoved macro
+    !insertmacro ${macro} 0 "$INSTDIR\${EXE}"
+    !insertmacro ${macro} 1 "$INSTDIR\README.txt"
+    !insertmacro ${macro} 2 "$INSTDIR\LICENSE.txt"
+    !insertmacro ${macro} 3 "${SHORTCUT}"
+!macroend
+
+; Moves file n aside, unless something has failed already; $aside keeps a
+; letter a file, 1 where it was moved.
+!macro MoveAside n file
+    StrCpy $8 0
+    ${If} $failed == 0
+    ${AndIf} ${FileExists} "${file}"
+        Delete "${file}.old"
+        ${MoveFile} "${file}" "${file}.old"
+        ${IfThen} $failed == 0 ${|} StrCpy $8 1 ${|}
+    ${EndIf}
+    StrCpy $aside "$aside$8"
+!macroend
+
+!macro PutBack n file
+    StrCpy $0 $aside 1 ${n}
+    ${If} $0 == 1
+        Rename "${file}.old" "${file}"
+    ${EndIf}
+!macroend
+
+!ifndef UNINSTALL_PROGRAM
 ; Sets $found to 1 if HKCU has key $0.
 Function KeyExists
     ClearErrors
@@ -222,8 +317,10 @@ Section "Strevane"
     !insertmacro NoteParent "${PARENT_5}"
     !insertmacro NoteParent "${PARENT_6}"
     !insertmacro NoteParent "${PARENT_7}"
+    ; Only an install in it can have made the Programs folder.
     StrCpy $0 "$LOCALAPPDATA\Programs"
     ${If} ${FileExists} "$0\*.*"
+    ${OrIf} "$INSTDIR" != "$0\${PRODUCT}"
         StrCpy $made "$made0"
     ${Else}
         StrCpy $made "$made1"
@@ -238,14 +335,18 @@ Section "Strevane"
     ; places only once all are whole; a failure on the way puts every old
     ; file back. "try" makes a file that cannot be written an error, not a
     ; question.
+    ; (LogicLib's Errors test clears the error flag, so a failure is kept in
+    ; $failed.)
     SetOutPath "$INSTDIR"
     SetOverwrite try
     StrCpy $failed 0
+    StrCpy $status ${EXIT_FAILED}
+    StrCpy $why "a file in $INSTDIR could not be written."
     ClearErrors
     File "/oname=${EXE}.new" "${STAGE}\${EXE}"
     File "/oname=README.txt.new" "${STAGE}\README.txt"
     File "/oname=LICENSE.txt.new" "${STAGE}\LICENSE.txt"
-    WriteUninstaller "$INSTDIR\${UNINSTALLER}.new"
+    File "/oname=${UNINSTALLER}.new" "${STAGE}\${UNINSTALLER}"
     ${IfThen} ${Errors} ${|} StrCpy $failed 1 ${|}
     ${If} $failed == 0
         CreateShortcut "${SHORTCUT}.new" "$INSTDIR\${EXE}" "" "$INSTDIR\${EXE}" 0 "" "" \
@@ -262,9 +363,9 @@ Section "Strevane"
         ${If} $0 == 1
             RMDir "$LOCALAPPDATA\Programs"
         ${EndIf}
-        MessageBox MB_OK|MB_ICONSTOP "${PRODUCT} could not be installed: a file in $INSTDIR \
-            could not be written (another program may have it open). Whatever was installed \
-            before is as it was." /SD IDOK
+        MessageBox MB_OK|MB_ICONSTOP "${PRODUCT} could not be installed: $why Whatever was \
+            installed before is as it was." /SD IDOK
+        SetErrorLevel $status
         Abort "${PRODUCT} could not be installed; nothing was changed."
     ${EndIf}
     !insertmacro ForEachFile DropOld
@@ -279,12 +380,8 @@ Section "Strevane"
     WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallDate" "$2$1$0"
     WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\${EXE},0"
     WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
-    ; Run where it lies (_?=), so that whoever runs it learns how it ended;
-    ; it leaves its own file to a copy of itself (see un.onInit).
-    WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" \
-        '"$INSTDIR\${UNINSTALLER}" _?=$INSTDIR'
-    WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" \
-        '"$INSTDIR\${UNINSTALLER}" /S _?=$INSTDIR'
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\${UNINSTALLER}"'
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\${UNINSTALLER}" /S'
     WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
     WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
     ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
@@ -320,6 +417,22 @@ Section "Strevane"
     ${EndIf}
     System::Call "${TELL_SHELL}"
 SectionEnd
+!endif
+
+!ifdef UNINSTALL_PROGRAM
+; uninstall.exe itself: NSIS's uninstaller, run where the install is, with
+; this program's process named so that the uninstaller's last stage can wait
+; for its end (see un.onInit).
+Section
+    InitPluginsDir
+    WriteUninstaller "$PLUGINSDIR\${UNINSTALLER}"
+    ${GetParameters} $0
+    System::Call 'kernel32::GetCurrentProcessId() i.r1'
+    ClearErrors
+    ExecWait '"$PLUGINSDIR\${UNINSTALLER}" $0 /caller=$1 _?=$EXEDIR' $2
+    ${IfThen} ${Errors} ${|} StrCpy $2 ${EXIT_FAILED} ${|}
+    SetErrorLevel $2
+SectionEnd
 
 ; Removes container $0 if the install made it ($1 is its letter in
 ; MadeParents) and it holds nothing now.
@@ -335,13 +448,12 @@ FunctionEnd
     Call un.DropParent
 !macroend
 
-; An uninstaller cannot delete its own file while it runs. Started by hand,
-; it runs as a copy of itself in the temporary folder (NSIS's way), and that
-; copy deletes it; but then whoever started it learns nothing of how it
-; ended. Started where it lies (_?=, as the uninstall entry does), it leaves
-; its file and folder to such a copy, started with /finish=M /after=PID (M:
-; 1 where the install made the Programs folder; PID: its own process), which
-; waits until the uninstaller has ended and then takes them away.
+; uninstall.exe cannot be deleted while it waits for the uninstaller. So
+; the uninstaller leaves it and its folder to its last stage: a copy of
+; itself started with /finish=M /after=PID /D=<folder> (M: 1 where the
+; install made the Programs folder; PID: uninstall.exe's process), which NSIS
+; runs from the temporary folder and removes again, and which waits until
+; uninstall.exe has ended and then takes them away.
 Function un.onInit
     ${GetParameters} $0
     ClearErrors
@@ -354,7 +466,7 @@ Function un.onInit
             System::Call 'kernel32::WaitForSingleObject(p r3, i -1)'
             System::Call 'kernel32::CloseHandle(p r3)'
         ${EndIf}
-        ; The first stage of this copy may hold the file a moment longer.
+        ; The process may hold its file a moment after its end.
         StrCpy $2 0
         ${Do}
             Delete "$INSTDIR\${UNINSTALLER}"
@@ -384,10 +496,20 @@ Section "Uninstall"
     ; MadeParents lists them from 1; StrCpy counts from 0.
     StrCpy $made "0$made"
 
-    Delete "${SHORTCUT}"
-    Delete "$INSTDIR\${EXE}"
-    Delete "$INSTDIR\README.txt"
-    Delete "$INSTDIR\LICENSE.txt"
+    ; Each file is moved aside first, and only once all are is anything
+    ; removed: a file that another program has open fails the uninstall
+    ; with every file back in its place and the install still listed.
+    StrCpy $failed 0
+    StrCpy $aside ""
+    !insertmacro ForEachRemoved MoveAside
+    ${If} $failed == 1
+        !insertmacro ForEachRemoved PutBack
+        MessageBox MB_OK|MB_ICONSTOP "${PRODUCT} could not be uninstalled: $why Nothing was \
+            removed." /SD IDOK
+        SetErrorLevel $status
+        Abort "${PRODUCT} could not be uninstalled; nothing was removed."
+    ${EndIf}
+    !insertmacro ForEachRemoved DropOld
 
     ; The default is taken back only while it is still this program's.
     ReadRegStr $0 HKCU "${CLASSES}\.mpc" ""
@@ -409,15 +531,11 @@ Section "Uninstall"
     !insertmacro DropParent 7
     System::Call "${TELL_SHELL}"
 
+    ; Waited for until NSIS has started the copy, so that this file is free
+    ; again when uninstall.exe clears its temporary folder.
     StrCpy $1 $made 1 8
-    ${If} "$EXEDIR" == "$INSTDIR"
-        System::Call 'kernel32::GetCurrentProcessId() i.r2'
-        Exec '"$INSTDIR\${UNINSTALLER}" /S /finish=$1 /after=$2'
-    ${Else}
-        Delete "$INSTDIR\${UNINSTALLER}"
-        RMDir "$INSTDIR"
-        ${If} $1 == 1
-            RMDir "$LOCALAPPDATA\Programs"
-        ${EndIf}
-    ${EndIf}
+    ${GetParameters} $0
+    ${GetOptions} $0 "/caller=" $2
+    ExecWait '"$EXEPATH" /S /finish=$1 /after=$2 /D=$INSTDIR'
 SectionEnd
+!endif
