@@ -1,16 +1,21 @@
 // Every read the editor makes, each next to its floor (bench/floors.h): a
-// load of a character file as "Open MPC File" makes it against one plain read
-// of the file, and GetLinesText, which reads its file twice, against two.
+// load of a character file as "Open MPC File" makes it against a load with
+// the same guarantee in plain system calls and a tight scan, and GetLinesText,
+// which reads its file twice, against two passes of a plain read and a tight
+// scan. Each is measured a second time against its bare floor, plain reads
+// alone, so that the price of the guarantees shows.
 //
 // The files are made in a temporary folder at start (TMPDIR chooses the file
 // system): the game's 515-byte character file; 32767 lines of 40 bytes, of
 // which the last is fetched; and a 200 MB file whose head is a character file
 // and whose last line is all the rest, for which the peak memory of a load
-// and of its floor is measured too, each in a child process.
+// and of its floor (one plain read) is measured too, each in a child process.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -68,10 +73,24 @@ void LoadAgainstOneRead(benchmark::State& state, const fs::path& file)
         state, [&] { benchmark::DoNotOptimize(Floor::PlainRead(file)); }, [&] { Load(file); });
 }
 
+void LoadAgainstItsFloor(benchmark::State& state, const fs::path& file)
+{
+    Paired::Time(
+        state, [&] { benchmark::DoNotOptimize(Floor::KeepingLoad(file)); }, [&] { Load(file); });
+}
+
 void GetLinesTextAgainstTwoReads(benchmark::State& state, const fs::path& file, const char* list)
 {
     Paired::Time(
         state, [&] { Floor::TwoPlainReads(file); },
+        [&] { benchmark::DoNotOptimize(GetLines::GetLinesText(file, list)); });
+}
+
+void GetLinesTextAgainstTwoPasses(
+    benchmark::State& state, const fs::path& file, const char* list, int first, int last)
+{
+    Paired::Time(
+        state, [&] { benchmark::DoNotOptimize(Floor::TwoPassLines(file, first, last)); },
         [&] { benchmark::DoNotOptimize(GetLines::GetLinesText(file, list)); });
 }
 
@@ -115,16 +134,39 @@ int main(int argc, char** argv)
     const fs::path large = WriteBytes(folder / "large.txt", LargeFileText());
     const fs::path big = folder / "big.mpc";
 
+    // The floors give what the editor gives.
+    const CharFile::LoadOutcome outcome = CharFile::LoadLevels(character);
+    const auto* loaded = std::get_if<CharFile::Loaded>(&outcome);
+    const Floor::Loaded floorLoaded = Floor::KeepingLoad(character);
+    if (!loaded
+        || !std::equal(loaded->levels.begin(), loaded->levels.end(), floorLoaded.levels.begin(),
+            floorLoaded.levels.end())
+        || loaded->message != floorLoaded.message
+        || GetLines::GetLinesText(character, "0-22") != Floor::TwoPassLines(character, 0, 22)
+        || GetLines::GetLinesText(large, "32766") != Floor::TwoPassLines(large, 32766, 32766)) {
+        std::fputs("read_bench: a floor gives other lines or levels than the editor\n", stderr);
+        return 1;
+    }
+
     const auto manual = [](benchmark::internal::Benchmark* b, benchmark::TimeUnit unit) {
         b->UseManualTime()->Unit(unit);
     };
-    manual(benchmark::RegisterBenchmark("load/character_file", LoadAgainstOneRead, character),
-        benchmark::kMicrosecond);
-    manual(benchmark::RegisterBenchmark("GetLinesText/character_file_all_lines",
-               GetLinesTextAgainstTwoReads, character, "0-22"),
+    manual(benchmark::RegisterBenchmark("load/character_file", LoadAgainstItsFloor, character),
         benchmark::kMicrosecond);
     manual(benchmark::RegisterBenchmark(
-               "GetLinesText/32767_lines_the_last", GetLinesTextAgainstTwoReads, large, "32766"),
+               "load/character_file/bare_floor", LoadAgainstOneRead, character),
+        benchmark::kMicrosecond);
+    manual(benchmark::RegisterBenchmark("GetLinesText/character_file_all_lines",
+               GetLinesTextAgainstTwoPasses, character, "0-22", 0, 22),
+        benchmark::kMicrosecond);
+    manual(benchmark::RegisterBenchmark("GetLinesText/character_file_all_lines/bare_floor",
+               GetLinesTextAgainstTwoReads, character, "0-22"),
+        benchmark::kMicrosecond);
+    manual(benchmark::RegisterBenchmark("GetLinesText/32767_lines_the_last",
+               GetLinesTextAgainstTwoPasses, large, "32766", 32766, 32766),
+        benchmark::kMicrosecond);
+    manual(benchmark::RegisterBenchmark("GetLinesText/32767_lines_the_last/bare_floor",
+               GetLinesTextAgainstTwoReads, large, "32766"),
         benchmark::kMicrosecond);
     manual(benchmark::RegisterBenchmark("load/200_MB_file", BigLoadAgainstOneRead, big),
         benchmark::kMillisecond);

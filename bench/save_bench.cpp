@@ -1,22 +1,28 @@
-// The three ways a save writes a character file, each next to the floor of
-// its own guarantee (bench/floors.h), which writes the same bytes: the whole
-// file replaced through a rename; a file with a second hard link rewritten in
-// place behind a flushed copy; a file in a folder this user may not write to,
-// rewritten in place alone. What is timed is the write, SaveString, of a
-// save that moves one level (each save turns Force1 from 4 to 5 or back);
-// the read before it is the load's and has its own benchmark. The folder is
-// made at start in TMPDIR, which chooses the file system (tmpfs or a disk).
+// The four ways a save writes a character file, each next to its floor
+// (bench/floors.h), which writes the same bytes with the same guarantee: the
+// whole file replaced through a rename; the same for a file with a user
+// attribute and an ACL, which the new file keeps; a file with a second hard
+// link rewritten in place; a file in a folder this user may not write to,
+// rewritten in place. Each is measured a second time against the bare floor
+// of its path, which keeps nothing but the bytes, so that the price of the
+// guarantees shows. What is timed is the write, SaveString, of a save that
+// moves one level (each save turns Force1 from 4 to 5 or back); the read
+// before it is the load's and has its own benchmark. The folder is made at
+// start in TMPDIR, which chooses the file system (tmpfs or a disk).
 //
 // Root may write in any folder, so as root the benchmark first becomes the
 // user nobody (65534), as a save is made by an ordinary user.
 #include <grp.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include <benchmark/benchmark.h>
 
@@ -24,6 +30,7 @@
 #include "bench/paired.h"
 #include "charfile/save.h"
 #include "charfile/test_files.h"
+#include "runtime/test_special_files.h"
 #include "runtime/test_support.h"
 
 namespace {
@@ -106,6 +113,12 @@ int main(int argc, char** argv)
 
     const fs::path renamed = WriteBytes(folder / "kyle.mpc", kSaved[0]);
 
+    fs::create_directory(folder / "attributes");
+    const fs::path attributed = WriteBytes(folder / "attributes/kyle.mpc", kSaved[0]);
+    const bool hasAttributes
+        = ::setxattr(attributed.c_str(), "user.strevane.origin", "bench", 5, 0) == 0
+        && RunProgram({ "setfacl", "-m", "u:0:r", attributed.string() }) == 0;
+
     fs::create_directory(folder / "links");
     const fs::path linked = WriteBytes(folder / "links/kyle.mpc", kSaved[0]);
     fs::create_hard_link(linked, folder / "links/kyle-too.mpc");
@@ -114,18 +127,28 @@ int main(int argc, char** argv)
     const fs::path closed = WriteBytes(folder / "read-only/kyle.mpc", kSaved[0]);
     fs::permissions(folder / "read-only", fs::perms::owner_read | fs::perms::owner_exec);
 
-    benchmark::RegisterBenchmark(
-        "save/rename", SaveAgainst<decltype(&Floor::RenameSave)>, renamed, true, &Floor::RenameSave)
-        ->UseManualTime()
-        ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("save/two_hard_links_in_place",
-        SaveAgainst<decltype(&Floor::CopyBesideSave)>, linked, false, &Floor::CopyBesideSave)
-        ->UseManualTime()
-        ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("save/read_only_folder_in_place",
-        SaveAgainst<decltype(&Floor::InPlaceSave)>, closed, false, &Floor::InPlaceSave)
-        ->UseManualTime()
-        ->Unit(benchmark::kMicrosecond);
+    using Floor = void (*)(const fs::path&, std::string_view);
+    const auto add = [](const std::string& name, const fs::path& file, bool replaced, Floor keeping,
+                         Floor bare) {
+        for (const auto& [suffix, floor] : { std::pair { "", keeping }, { "/bare_floor", bare } }) {
+            benchmark::RegisterBenchmark(
+                (name + suffix).c_str(), SaveAgainst<Floor>, file, replaced, floor)
+                ->UseManualTime()
+                ->Unit(benchmark::kMicrosecond);
+        }
+    };
+    add("save/rename", renamed, true, &Floor::KeepingSave, &Floor::BareRenameSave);
+    if (hasAttributes) {
+        add("save/rename_user_attribute_and_acl", attributed, true, &Floor::KeepingSave,
+            &Floor::BareRenameSave);
+    } else {
+        std::fputs(
+            "save_bench: no user attribute or ACL here; that save is not measured\n", stderr);
+    }
+    add("save/two_hard_links_in_place", linked, false, &Floor::KeepingSave,
+        &Floor::BareCopyBesideSave);
+    add("save/read_only_folder_in_place", closed, false, &Floor::KeepingSave,
+        &Floor::BareInPlaceSave);
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -18,14 +18,4 @@ bool PassesVersionCheck(std::string_view versionText)
     return true;
 }
 
-std::optional<int> LevelOf(std::string_view line)
-{
-    if (line.empty())
-        return std::nullopt;
-    const char c = line.size() >= 8 ? line[line.size() - 8] : line.front();
-    if (c < '0' || c > '9')
-        return std::nullopt;
-    return c - '0';
-}
-
 } // namespace CharFile

@@ -70,7 +70,16 @@ bool PassesVersionCheck(std::string_view versionText);
 // character from the end, which is the tenth of the line followed by CR LF
 // as it is fetched, or its first character when the line is shorter than
 // eight. Nothing when that character is no decimal digit or the line is
-// empty. Neither the bin nor the row's range is checked here.
-std::optional<int> LevelOf(std::string_view line);
+// empty. Neither the bin nor the row's range is checked here. (Inline: a
+// load takes fifteen.)
+inline std::optional<int> LevelOf(std::string_view line)
+{
+    if (line.empty())
+        return std::nullopt;
+    const char c = line.size() >= 8 ? line[line.size() - 8] : line.front();
+    if (c < '0' || c > '9')
+        return std::nullopt;
+    return c - '0';
+}
 
 } // namespace CharFile

@@ -7,12 +7,12 @@
 
 namespace CharFile {
 
-namespace {
-
-LoadOutcome Check(const Snapshot& snapshot)
+LoadOutcome CheckLevels(const Snapshot& snapshot)
 {
     if (snapshot.notRegularFile())
         return Rejected { Rejection::NotRegularFile };
+    if (snapshot.keepsChanging())
+        return Rejected { Rejection::KeepsChanging };
     if (const std::optional<int> line = snapshot.longLine())
         return Rejected { .why = Rejection::LineTooLong, .line = *line };
     if (snapshot.error() == Err::InputPastEnd)
@@ -36,12 +36,10 @@ LoadOutcome Check(const Snapshot& snapshot)
     return loaded;
 }
 
-} // namespace
-
 LoadOutcome LoadLevels(const std::filesystem::path& file, const ReadStop* stop)
 {
     try {
-        return Check(Snapshot(file, stop));
+        return CheckLevels(Snapshot(file, stop));
     } catch (const ReadCancelled&) {
         throw;
     } catch (...) {

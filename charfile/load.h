@@ -1,8 +1,9 @@
 // Loading a character file: the checks that "Open MPC File" makes before any
-// slider moves. The file is read once, and the whole of it is checked (the
-// version line, then all fifteen rows) before anything is handed back: only
-// a file that passes in full is accepted, so a rejected file changes nothing
-// in the window. What comes back is data; the window words it.
+// slider moves, and that a save makes before it writes. The file is read as
+// one moment holds it (charfile/snapshot.h), and the whole of it is checked
+// (the version line, then all fifteen rows) before anything is handed back:
+// only a file that passes in full is accepted, so a rejected file changes
+// nothing in the window. What comes back is data; the window words it.
 //
 // Texts stay bytes in code page 1252, as the file holds them.
 #pragma once
@@ -32,6 +33,7 @@ enum class Rejection {
     Unreadable, // with the error that stopped the read
     LineTooLong, // a line that a load looks at is over kMaxLineBytes
     RowHoldsNoLevel, // the row's line is missing or holds no level in its range
+    KeepsChanging, // no two reads in a row found the same lines
 };
 
 struct Rejected {
@@ -45,12 +47,18 @@ struct Rejected {
 
 using LoadOutcome = std::variant<Loaded, Rejected>;
 
-// Reads file once and checks its version line and all fifteen rows. A row
-// whose line is missing or empty, whose level's character is no digit or
-// whose level is above the row's highest rejects the file. Throws nothing
-// but ReadCancelled: any failure, memory running out too, is a rejection.
-// A stop asked of *stop, from another thread, ends the read within a
-// block with ReadCancelled (runtime/read_stop.h), and nothing comes back.
+class Snapshot;
+
+// The checks below, of a file already read.
+LoadOutcome CheckLevels(const Snapshot& snapshot);
+
+// Reads file as one moment holds it and checks its version line and all
+// fifteen rows. A row whose line is missing or empty, whose level's
+// character is no digit or whose level is above the row's highest rejects
+// the file. Throws nothing but ReadCancelled: any failure, memory running
+// out too, is a rejection. A stop asked of *stop, from another thread, ends
+// the read within a block with ReadCancelled (runtime/read_stop.h), and
+// nothing comes back.
 LoadOutcome LoadLevels(const std::filesystem::path& file, const ReadStop* stop = nullptr);
 
 } // namespace CharFile

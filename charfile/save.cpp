@@ -4,7 +4,6 @@
 #include "charfile/snapshot.h"
 #include "runtime/error.h"
 #include "runtime/line_reader.h"
-#include "runtime/replace_file.h"
 #include "runtime/system_error.h"
 
 namespace CharFile {
@@ -13,7 +12,9 @@ void SaveString(const std::filesystem::path& filename, std::string_view textToSa
 {
     std::string data(textToSave);
     data += "\r\n";
-    ReplaceFileContents(filename, data);
+    // Lines 0 to 21, which a load takes, are the old ones or the new ones
+    // whatever stops a rewrite in place.
+    ReplaceFileContents(filename, data, kMessageLine + 1);
 }
 
 SaveOutcome Save(const std::filesystem::path& file, const Levels& levels, std::string_view lineEnd,
@@ -21,11 +22,11 @@ SaveOutcome Save(const std::filesystem::path& file, const Levels& levels, std::s
 {
     try {
         const Snapshot now(file, stop);
-        // An empty file has no version line: it is no character file.
-        if (now.error() != 0 && now.error() != Err::InputPastEnd)
-            return Refused { now.error(), now.longLine() };
-        if (!now.passesVersionCheck())
-            return Refused {};
+        // What a load would not take, cut off by a writer or not, is not
+        // written over.
+        const LoadOutcome checked = CheckLevels(now);
+        if (const auto* rejected = std::get_if<Rejected>(&checked))
+            return Refused { *rejected };
         Saved saved { ComposeText(now, levels, lineEnd) };
         // The last moment a stop keeps the file as it was.
         if (stop && stop->requested())
@@ -34,6 +35,10 @@ SaveOutcome Save(const std::filesystem::path& file, const Levels& levels, std::s
         return saved;
     } catch (const ReadCancelled&) {
         throw;
+    } catch (const NoWriterError& e) {
+        return Failed { e.number(), FileLeft::AsItWas, true };
+    } catch (const ReplaceError& e) {
+        return Failed { e.number(), e.left() };
     } catch (...) {
         return Failed { CurrentErrorNumber() };
     }

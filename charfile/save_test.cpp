@@ -147,14 +147,14 @@ TEST(Save, HeadLinesKeepTheirBytes)
             "version 1\ra\r\nb\rb\r\n\rc\r\nd\r\re\nf\r\rg\r\n" },
         { "a CR before a CR LF", "version 1\r\r\na\r\r\nb\nc\nd\r\r\n",
             "version 1\r\r\na\r\r\nb\r\nc\nd\r\r\n" },
-        { "no final line end", "version 1\na\nb\nc\nd", "version 1\r\na\r\nb\r\nc\nd\r\n" },
-        { "three lines", "version 1\na\nb\n", "version 1\r\na\r\nb\r\n\n\n" },
-        { "one line", "version 1", "version 1\r\n\n\n\n\n" },
     };
+    // The rest of a character file, so that each loads.
+    const std::vector<std::string> all = CharacterLines(kZero);
+    const std::string rest = Lines({ all.begin() + 5, all.end() });
     TempFolder folder;
     const auto file = folder / "a.mpc";
     for (const auto& c : cases) {
-        WriteBytes(file, c.file);
+        WriteBytes(file, c.file + rest);
         ASSERT_EQ(Describe(Save(file, kKyleLevels, kWeirdchar)), "saved") << c.name;
         EXPECT_EQ(ReadBytes(file), c.savedHead + SavedBody(kKyleLevels)) << c.name;
     }
@@ -200,16 +200,27 @@ TEST(Save, FixturesKeepTheirHeadAndHoldTheLevels)
     }
 }
 
-TEST(Save, ShrunkFileKeepsWhatItStillHas)
+// A file cut short, as by a writer that has emptied it and not yet written
+// all of it again, is not written over: a save takes only what a load would.
+TEST(SaveFailure, FileCutShortIsNotWritten)
 {
+    const std::string kyle = Lines(CharacterLines(kKyleLevels));
+    const struct {
+        std::string bytes;
+        const char* outcome;
+    } cases[] = {
+        { "version 1", "refused: row 1 holds no level" },
+        { "version 1\r\nmod", "refused: row 1 holds no level" },
+        { "version 1\nmodel: ky.3do\nsoundclass: ky.snd\n", "refused: row 1 holds no level" },
+        { kyle.substr(0, kyle.find("bin: 28") + 10), "refused: row 9 holds no level" },
+    };
     TempFolder folder;
     const auto file = folder / "a.mpc";
-    WriteBytes(file, Fixture("kyle-lf.mpc"));
-    ASSERT_TRUE(LevelsOf(LoadLevels(file)));
-    WriteBytes(file, "version 1\nmodel: ky.3do\nsoundclass: ky.snd\n");
-    ASSERT_EQ(Describe(Save(file, kKyleLevels, kWeirdchar)), "saved");
-    EXPECT_EQ(ReadBytes(file),
-        "version 1\r\nmodel: ky.3do\r\nsoundclass: ky.snd\r\n\n\n" + SavedBody(kKyleLevels));
+    for (const auto& c : cases) {
+        WriteBytes(file, c.bytes);
+        EXPECT_EQ(Describe(Save(file, kKyleLevels, kWeirdchar)), c.outcome) << c.bytes;
+        EXPECT_EQ(ReadBytes(file), c.bytes);
+    }
 }
 
 TEST(SaveFailure, RemovedFolder)
@@ -284,7 +295,9 @@ TEST(SaveFailure, FileNoLongerACharacterFile)
             << '"' << bytes << '"';
         EXPECT_EQ(ReadBytes(file), bytes);
     }
-    WriteBytes(file, "VERSION 1 again\n");
+    auto again = CharacterLines(kZero);
+    again[0] = "VERSION 1 again";
+    WriteBytes(file, Lines(again));
     EXPECT_EQ(Describe(Save(file, kKyleLevels, kWeirdchar)), "saved");
     EXPECT_EQ(GetLines::GetLinesText(file, "0"), "VERSION 1 again\r\n");
 }

@@ -4,6 +4,7 @@
 
 #include "charfile/layout.h"
 #include "linesel/get_lines.h"
+#include "linesel/line_table.h"
 #include "runtime/error.h"
 #include "runtime/line_reader.h"
 #include "runtime/regular_file.h"
@@ -27,13 +28,16 @@ constexpr auto kLines = [] {
 Snapshot::Snapshot(const std::filesystem::path& file, const ReadStop* stop)
 {
     try {
-        m_table = GetLines::ReadLineTableOnce(
+        m_table = GetLines::ReadSettledLineTable(
             file, kLines, { .lineBytes = kMaxLineBytes, .stop = stop });
     } catch (const ReadCancelled&) {
         throw;
     } catch (const NotRegularFileError& e) {
         m_error = e.number();
         m_notRegularFile = true;
+    } catch (const GetLines::FileKeepsChangingError& e) {
+        m_error = e.number();
+        m_keepsChanging = true;
     } catch (const LineTooLongError& e) {
         m_error = e.number();
         m_longLine = static_cast<int>(e.line());

@@ -119,25 +119,43 @@ inline std::string Describe(const CharFile::LoadOutcome& outcome)
         return "line " + std::to_string(rejected->line) + " too long";
     case CharFile::Rejection::RowHoldsNoLevel:
         return "row " + std::to_string(rejected->row) + " holds no level";
+    case CharFile::Rejection::KeepsChanging:
+        return "keeps changing";
     }
     return "?";
 }
 
 // "saved", "refused 53 File not found", "refused: no character file",
-// "failed 70 Permission denied".
+// "refused: row 2 holds no level", "failed 70 Permission denied", "failed 57
+// Device I/O error, old or new", "failed 75 Path/File access error, no
+// writer".
 inline std::string Describe(const CharFile::SaveOutcome& outcome)
 {
+    using CharFile::Rejection;
     const auto words = [](const char* kind, int number) {
         return std::string(kind) + " " + std::to_string(number) + " "
             + std::string(ErrorDescription(number));
     };
     if (const auto* refused = std::get_if<CharFile::Refused>(&outcome)) {
-        if (refused->longLine)
-            return "refused: line " + std::to_string(*refused->longLine) + " too long";
-        return refused->error ? words("refused", *refused->error) : "refused: no character file";
+        const CharFile::Rejected& rejected = refused->rejected;
+        switch (rejected.why) {
+        case Rejection::NotVersion1:
+        case Rejection::Empty:
+            return "refused: no character file";
+        case Rejection::Unreadable:
+            return words("refused", rejected.error);
+        case Rejection::NotRegularFile:
+            return words("refused", Err::PathFileAccess);
+        default:
+            return "refused: " + Describe(CharFile::LoadOutcome(rejected));
+        }
     }
-    if (const auto* failed = std::get_if<CharFile::Failed>(&outcome))
-        return words("failed", failed->error);
+    if (const auto* failed = std::get_if<CharFile::Failed>(&outcome)) {
+        static constexpr const char* kLeft[]
+            = { "", ", old or new", ", new not on disk", ", mixed" };
+        return words("failed", failed->error) + kLeft[static_cast<int>(failed->left)]
+            + (failed->noWriter ? ", no writer" : "");
+    }
     return "saved";
 }
 

@@ -1,8 +1,8 @@
 // The file reader behind GetLines: the line table of a text file, with only
 // the lines a caller asked for kept. GetLinesText reads the file twice, a
 // counting pass and a storing pass; a caller that picks several lines of one
-// moment reads it once (ReadLineTableOnce). A file holds at most 32767
-// lines.
+// moment reads them until two reads in a row agree (ReadSettledLineTable). A
+// file holds at most 32767 lines.
 #pragma once
 
 #include <cstdint>
@@ -34,14 +34,44 @@ public:
     {
     }
 
+    // The same for lines 0 to first - 1 kept, each within 0..count, which
+    // need no numbers: line k ends at ends[k].
+    LineTable(
+        std::int16_t first, std::string text, std::vector<std::size_t> ends, std::int16_t count)
+        : m_first(first)
+        , m_text(std::move(text))
+        , m_ends(std::move(ends))
+        , m_count(count)
+    {
+    }
+
     // The line count of the file: the table's last index.
     std::int16_t count() const { return m_count; }
 
     // Entry index; SubscriptOutOfRange (error 9) below 0 or above count().
     // Asking for an entry in range that was not kept is a logic_error.
-    std::string_view line(std::int16_t index) const;
+    // (Inline where all lines up to index are kept, as a load keeps them:
+    // its number is its place.)
+    std::string_view line(std::int16_t index) const
+    {
+        const auto k = static_cast<std::size_t>(index);
+        if (index >= 0 && index <= m_count
+            && (index < m_first || (k < m_numbers.size() && m_numbers[k] == index)))
+            return entry(k);
+        return lineSought(index);
+    }
 
 private:
+    std::string_view lineSought(std::int16_t index) const;
+    std::string_view entry(std::size_t k) const
+    {
+        if (k >= m_ends.size())
+            return {};
+        const std::size_t start = k == 0 ? 0 : m_ends[k - 1];
+        return std::string_view(m_text).substr(start, m_ends[k] - start);
+    }
+
+    std::int16_t m_first = 0;
     std::vector<std::int16_t> m_numbers;
     // One buffer for all the kept lines, so that a table is a few blocks of
     // memory however many lines it keeps.
@@ -69,12 +99,31 @@ LineTable ReadLineTable(const std::filesystem::path& file, std::span<const std::
 LineTable ReadLineTable(
     const std::filesystem::path& file, const std::function<void()>& betweenPasses = {});
 
-// The table of file as one read finds it, keeping the lines in keep, with the
+// A file that another program kept changing while it was read, so that no
+// two reads in a row found the same lines.
+class FileKeepsChangingError : public RuntimeError {
+public:
+    FileKeepsChangingError()
+        : RuntimeError(Err::PathFileAccess)
+    {
+    }
+};
+
+// How many times ReadSettledLineTable reads a file that keeps changing
+// before it gives up.
+inline constexpr int kMostReads = 16;
+
+// The table of file as one moment holds it, keeping the lines in keep: the
+// file is read whole, then again through the one descriptor (whole, where
+// it fits in one block, else up to its last kept line), until two reads in
+// a row agree (byte for byte, or on the kept lines and on what ends a read
+// early: the file empty, a line too long), at most kMostReads times, else
+// FileKeepsChangingError. The count is the whole read's. The
 // failures of the counting pass above, within caps (runtime/line_reader.h):
 // a kept line over caps.lineBytes is a LineTooLongError, and a stop asked
 // of *caps.stop ends the read with ReadCancelled. A file holds at most 32767
 // lines whatever caps.lines says.
-LineTable ReadLineTableOnce(
+LineTable ReadSettledLineTable(
     const std::filesystem::path& file, std::span<const std::int16_t> keep, LineCaps caps = {});
 
 } // namespace GetLines

@@ -26,6 +26,24 @@ LineReader::LineReader(const std::filesystem::path& file, LineCaps caps)
         throw RuntimeError(Err::Overflow);
 }
 
+void LineReader::restart()
+{
+    m_file.rewind();
+    m_position = 0;
+    m_end = 0;
+    m_read = 0;
+    m_atEnd = false;
+    m_inLine = false;
+    m_lines = 0;
+}
+
+std::optional<std::string_view> LineReader::allRead() const
+{
+    if (m_read != m_end)
+        return std::nullopt;
+    return std::string_view(m_block.get(), m_end);
+}
+
 bool LineReader::fill()
 {
     if (m_atEnd)
@@ -56,7 +74,7 @@ bool LineReader::next(std::string& text)
     return appendNext(text);
 }
 
-bool LineReader::appendNext(std::string& text)
+bool LineReader::appendAcrossBlocks(std::string& text)
 {
     const std::size_t before = text.size();
     for (;;) {

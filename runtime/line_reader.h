@@ -11,10 +11,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "runtime/error.h"
 #include "runtime/read_stop.h"
@@ -66,8 +69,28 @@ public:
     // ReadCancelled.
     bool next(std::string& text);
 
-    // The same, appending the line's text to text instead.
-    bool appendNext(std::string& text);
+    // The same, appending the line's text to text instead. A whole line
+    // that the buffer holds, the common case, is taken here, inline.
+    bool appendNext(std::string& text)
+    {
+        if (!m_inLine && m_position < m_end) {
+            const char* const start = m_block.get() + m_position;
+            if (const auto* lf
+                = static_cast<const char*>(std::memchr(start, '\n', m_end - m_position))) {
+                auto taken = static_cast<std::size_t>(lf - start);
+                const std::size_t next = m_position + taken + 1;
+                if (taken > 0 && start[taken - 1] == '\r')
+                    --taken;
+                if (taken <= m_caps.lineBytes && m_lines < m_caps.lines) {
+                    text.append(start, taken);
+                    m_position = next;
+                    ++m_lines;
+                    return true;
+                }
+            }
+        }
+        return appendAcrossBlocks(text);
+    }
 
     // Passes over the next count lines without copying them, fast; how many
     // there were, fewer only at the end of the file.
@@ -82,7 +105,18 @@ public:
     // The file's size when it was opened.
     std::uint64_t size() const { return m_file.size(); }
 
+    // Reads the file again from its start, as if it were opened anew.
+    void restart();
+
+    // All the bytes read since the file was opened or restarted, while they
+    // fit in the reader's one buffer (a file smaller than a block); else
+    // nothing. They last until the next read.
+    std::optional<std::string_view> allRead() const;
+
 private:
+    // appendNext for any line: one that begins in a block not yet read, goes
+    // on into the next or over a cap.
+    bool appendAcrossBlocks(std::string& text);
     // Reads the next block; false at the end of the file.
     bool fill();
     void countLines(std::int64_t n);

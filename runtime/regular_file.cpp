@@ -53,8 +53,9 @@ std::size_t RegularFile::read(char* data, std::size_t size)
     std::size_t got = 0;
     while (got < size) {
         const std::size_t asked = std::min(size - got, kMostAtOnce);
-        const std::size_t n = ReadSome(m_fd, data + got, asked);
+        const std::size_t n = ReadSome(m_fd, data + got, asked, m_offset);
         got += n;
+        m_offset += n;
         // A regular file's read comes back short only at its end; asking
         // again would only cost a call.
         if (n < asked)

@@ -43,7 +43,11 @@ public:
     // system's error mapped.
     std::size_t read(char* data, std::size_t size);
 
+    // The next read starts at the file's start again.
+    void rewind() { m_offset = 0; }
+
 private:
     int m_fd = -1;
     std::uint64_t m_size = 0;
+    std::uint64_t m_offset = 0;
 };

@@ -32,8 +32,8 @@ std::optional<Look> LookAtOpenFile(int fd);
 int OpenForReading(const std::filesystem::path& path);
 void Close(int fd);
 
-// One read of up to size bytes, at most 1 GiB: how many came, fewer only at
-// the end of the file. A failure is thrown as a RuntimeError.
-std::size_t ReadSome(int fd, char* data, std::size_t size);
+// One read of up to size bytes, at most 1 GiB, from offset: how many came,
+// fewer only at the end of the file. A failure is thrown as a RuntimeError.
+std::size_t ReadSome(int fd, char* data, std::size_t size, std::uint64_t offset);
 
 } // namespace RegularFileDetail

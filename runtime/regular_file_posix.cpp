@@ -54,10 +54,10 @@ void Close(int fd)
     ::close(fd);
 }
 
-std::size_t ReadSome(int fd, char* data, std::size_t size)
+std::size_t ReadSome(int fd, char* data, std::size_t size, std::uint64_t offset)
 {
     for (;;) {
-        const ssize_t n = ::read(fd, data, size);
+        const ssize_t n = ::pread(fd, data, size, static_cast<off_t>(offset));
         if (n >= 0)
             return static_cast<std::size_t>(n);
         // Only a missing file's error number depends on its path, and a read

@@ -57,8 +57,10 @@ void Close(int fd)
     _close(fd);
 }
 
-std::size_t ReadSome(int fd, char* data, std::size_t size)
+std::size_t ReadSome(int fd, char* data, std::size_t size, std::uint64_t offset)
 {
+    if (_lseeki64(fd, static_cast<__int64>(offset), SEEK_SET) < 0)
+        throw RuntimeError(ErrorNumberFromWindowsError(_doserrno));
     const int n = _read(fd, data, static_cast<unsigned>(size));
     // _doserrno keeps what errno loses: a range that another program locked.
     if (n < 0)

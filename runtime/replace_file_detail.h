@@ -12,7 +12,8 @@ namespace ReplaceDetail {
 
 // The file that writing through path reaches, symbolic links followed. A
 // file with no write permission bit at all is error 70; failures to look at
-// the path are the system's own errors.
+// the path are the system's own errors. The Windows body's; the POSIX body
+// follows the links with a look in each open folder, which it keeps.
 std::filesystem::path WritableTarget(const std::filesystem::path& path);
 
 // How the new file is made: unnamed (O_TMPFILE) and named only once whole,

@@ -34,39 +34,37 @@ int KeepOwner(int fd, const struct stat& old)
     return errno;
 }
 
-// A list or value of extended attributes, read with get into a buffer that
-// grows until it fits. Negative with errno set when the read fails.
+// A list or value of extended attributes, read with get into buffer, which
+// grows only when it is too small. Negative with errno set when the read
+// fails.
 template <typename Get> ssize_t ReadAttribute(std::vector<char>& buffer, Get get)
 {
     for (;;) {
-        const ssize_t size = get(nullptr, 0);
-        if (size <= 0) {
-            buffer.clear();
-            return size;
-        }
-        buffer.resize(static_cast<std::size_t>(size));
         const ssize_t got = get(buffer.data(), buffer.size());
-        if (got >= 0 || errno != ERANGE) {
-            if (got >= 0)
-                buffer.resize(static_cast<std::size_t>(got));
+        if (got >= 0 || errno != ERANGE)
             return got;
-        }
+        const ssize_t size = get(nullptr, 0);
+        if (size < 0)
+            return size;
+        buffer.resize(static_cast<std::size_t>(size) + 1);
     }
 }
 
 // Every extended attribute of the old file, its ACL (system.posix_acl_access)
 // among them. What this process may not read or set is left out, and a file
 // system without attributes has none to keep; any other failure (a full disk)
-// fails the save.
+// fails the save. The buffers hold what a file has as a rule, so that each
+// attribute costs one read.
 int CopyAttributes(const fs::path& from, int to)
 {
-    std::vector<char> names;
-    if (ReadAttribute(
-            names, [&](char* b, std::size_t n) { return ::listxattr(from.c_str(), b, n); })
-        < 0)
+    constexpr std::size_t kBufferBytes = 1024;
+    std::vector<char> names(kBufferBytes);
+    const ssize_t listed = ReadAttribute(
+        names, [&](char* b, std::size_t n) { return ::listxattr(from.c_str(), b, n); });
+    if (listed < 0)
         return Unsupported(errno) || errno == EACCES ? 0 : errno;
-    std::vector<char> value;
-    for (std::size_t at = 0; at < names.size();) {
+    std::vector<char> value(kBufferBytes);
+    for (std::size_t at = 0; at < static_cast<std::size_t>(listed);) {
         const char* name = names.data() + at;
         at += std::char_traits<char>::length(name) + 1;
         const ssize_t size = ReadAttribute(
@@ -76,7 +74,7 @@ int CopyAttributes(const fs::path& from, int to)
                 continue;
             return errno;
         }
-        if (::fsetxattr(to, name, value.data(), value.size(), 0) == 0)
+        if (::fsetxattr(to, name, value.data(), static_cast<std::size_t>(size), 0) == 0)
             continue;
         if (Unsupported(errno))
             return 0;
@@ -97,13 +95,22 @@ int TakeIdentity(int fd, const fs::path& oldPath, const struct stat* old)
 {
     if (!old)
         return 0;
+    // One look shows what differs: a new file is this user's, with the mode
+    // it was made with less the umask.
+    struct stat made;
+    if (::fstat(fd, &made) != 0)
+        return errno;
     // The owner comes first, as a change of owner drops the set-user and
     // set-group bits.
-    if (const int err = KeepOwner(fd, *old))
-        return err;
+    const bool owned = made.st_uid != old->st_uid || made.st_gid != old->st_gid;
+    if (owned) {
+        if (const int err = KeepOwner(fd, *old))
+            return err;
+    }
     if (const int err = CopyAttributes(oldPath, fd))
         return err;
-    if (::fchmod(fd, old->st_mode & 07777) != 0 && !Unsupported(errno))
+    if ((owned || (made.st_mode & 07777) != (old->st_mode & 07777))
+        && ::fchmod(fd, old->st_mode & 07777) != 0 && !Unsupported(errno))
         return errno;
     return 0;
 }

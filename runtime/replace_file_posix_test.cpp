@@ -29,6 +29,7 @@
 #include "runtime/replace_file_detail.h"
 #include "runtime/test_special_files.h"
 #include "runtime/test_support.h"
+#include "runtime/test_traced.h"
 #include "runtime/test_unprivileged.h"
 
 using ReplaceDetail::kTempInfix;
@@ -366,6 +367,8 @@ std::vector<std::string> TracedCalls(const fs::path& log, const fs::path& folder
                 path = "fd";
             else if (path.starts_with("/") || ((*t)[2].matched && syscall == "pwrite64"))
                 continue;
+            if (path.empty())
+                continue;
             if (path.starts_with("#"))
                 path = "#";
             name += " " + std::regex_replace(path, random, "strevane-save-XXXXXX");
@@ -388,24 +391,6 @@ bool InOrder(const std::vector<std::string>& calls, const std::vector<std::strin
     return true;
 }
 
-// This test program and the filter that runs the current test alone, for a
-// test that runs itself again under strace; a sanitizer build's leak check
-// cannot run under a tracer, so it is off meanwhile.
-struct ThisTest {
-    ThisTest()
-        : program(fs::read_symlink("/proc/self/exe").string())
-        , filter(std::string("--gtest_filter=")
-              + ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() + "."
-              + ::testing::UnitTest::GetInstance()->current_test_info()->name())
-    {
-    }
-
-    std::string program;
-    std::string filter;
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    ScopedEnv noLeakCheck { "ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0" };
-};
-
 // Run under strace, this test saves the file that its parent names.
 constexpr const char* kTracedFileVar = "STREVANE_TRACED_SAVE";
 constexpr const char* kTracedKindVar = "STREVANE_TRACED_KIND";
@@ -418,38 +403,47 @@ TEST(ReplaceDurability, NewFileFlushedThenRenamedThenTheFolderFlushed)
         return;
     }
     TempFolder folder;
-    if (RunProgram({ "strace", "-qq", "-o", (folder / "probe").string(), "true" }) != 0)
+    if (!CanTrace(folder.path()))
         GTEST_SKIP() << "strace is missing or may not trace here";
     const ThisTest self;
 
     // What matters is the order: the new bytes flushed before they take the
     // old ones' place, and that place flushed after.
     const std::vector<std::string> replaced { "pwrite64 #", "fsync #",
-        "linkat fd . a.mpc.strevane-save-XXXXXX", "rename . a.mpc.strevane-save-XXXXXX . a.mpc",
+        "linkat # . a.mpc.strevane-save-XXXXXX", "rename . a.mpc.strevane-save-XXXXXX . a.mpc",
         "fsync ." };
     const std::vector<std::string> replacedNamed { "pwrite64 a.mpc.strevane-save-XXXXXX",
         "fsync a.mpc.strevane-save-XXXXXX", "rename . a.mpc.strevane-save-XXXXXX . a.mpc",
         "fsync ." };
-    // A whole copy is flushed beside it and named before the file's bytes
-    // change; line feeds fill what the old text had beyond the new one, and
-    // the file is cut only once that is on disk.
+    // Where the changed bytes span more than one sector, a whole copy is
+    // flushed beside it and named before the file's bytes change; a line of
+    // spaces fills what the old text had beyond the new one, and the file is
+    // cut only once that is on disk. Within one sector, which a disk writes
+    // whole, there is no copy.
     const std::vector<std::string> inPlace { "pwrite64 #", "fsync #",
-        "linkat fd . a.mpc.strevane-save-XXXXXX", "fsync .", "pwrite64 a.mpc", "fsync a.mpc",
+        "linkat # . a.mpc.strevane-save-XXXXXX", "fsync .", "pwrite64 a.mpc", "fsync a.mpc",
         "ftruncate a.mpc" };
-    static const struct {
+    const std::vector<std::string> inPlaceInOneSector { "pwrite64 a.mpc", "fsync a.mpc",
+        "ftruncate a.mpc" };
+    const std::string overTwoSectors = kNewText + std::string(600, 'x') + "\n";
+    const struct {
         const char* what;
         const char* kind;
         bool linked;
+        const std::string& old;
         const std::vector<std::string>& calls;
     } cases[] = {
-        { "replace, unnamed new file", "unnamed", false, replaced },
-        { "replace, named new file", "named", false, replacedNamed },
-        { "hard-linked file rewritten in place", "unnamed", true, inPlace },
+        { "replace, unnamed new file", "unnamed", false, kOldText, replaced },
+        { "replace, named new file", "named", false, kOldText, replacedNamed },
+        { "hard-linked file rewritten in place, over two sectors", "unnamed", true, overTwoSectors,
+            inPlace },
+        { "hard-linked file rewritten in place, within one sector", "unnamed", true, kOldText,
+            inPlaceInOneSector },
     };
     for (const auto& c : cases) {
         const auto file = folder / "a.mpc";
         fs::remove(folder / "b.mpc");
-        WriteBytes(file, kOldText);
+        WriteBytes(file, c.old);
         if (c.linked)
             fs::create_hard_link(file, folder / "b.mpc");
         const ScopedEnv tracedFile(kTracedFileVar, file);
@@ -463,6 +457,12 @@ TEST(ReplaceDurability, NewFileFlushedThenRenamedThenTheFolderFlushed)
             << c.what;
         const std::vector<std::string> calls = TracedCalls(log, folder.path());
         EXPECT_TRUE(InOrder(calls, c.calls)) << c.what << ": " << ::testing::PrintToString(calls);
+        if (&c.calls == &inPlaceInOneSector) {
+            EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                          [](const std::string& call) { return call.starts_with("linkat"); }),
+                0)
+                << c.what << ": a copy was made";
+        }
         EXPECT_EQ(ReadBytes(file), kNewText) << c.what;
         fs::remove(log);
     }
@@ -484,7 +484,7 @@ TEST(ReplaceInPlace, WritesOnlyTheBytesThatChange)
         return;
     }
     TempFolder folder;
-    if (RunProgram({ "strace", "-qq", "-o", (folder / "probe").string(), "true" }) != 0)
+    if (!CanTrace(folder.path()))
         GTEST_SKIP() << "strace is missing or may not trace here";
     const ThisTest self;
     const auto file = folder / "a.mpc";
@@ -527,15 +527,11 @@ TEST(ReplaceDurability, KilledAtEachSystemCallInTurn)
         return;
     }
     TempFolder folder;
-    if (RunProgram({ "strace", "-qq", "-o", (folder / "probe").string(), "true" }) != 0)
+    if (!CanTrace(folder.path()))
         GTEST_SKIP() << "strace is missing or may not trace here";
     const ThisTest self;
     static const char* const calls[] = { "fchown", "fchmod", "fsetxattr", "fallocate", "pwrite64",
         "fsync", "linkat", "renameat2", "rename", "ftruncate", "unlinkat" };
-    const auto isWhole = [](const std::string& bytes, const std::string& text) {
-        return bytes.starts_with(text)
-            && bytes.find_first_not_of('\n', text.size()) == std::string::npos;
-    };
 
     int stops = 0;
     int torn = 0;
@@ -559,7 +555,7 @@ TEST(ReplaceDurability, KilledAtEachSystemCallInTurn)
                     const std::string bytes = ReadBytes(file);
                     const std::string what = std::string(linked) + ", " + change + ", killed at "
                         + call + " #" + std::to_string(n);
-                    if (bytes != kOldText && !isWhole(bytes, after)) {
+                    if (bytes != kOldText && !IsWhole(bytes, after)) {
                         ++torn;
                         ADD_FAILURE() << what << ": the file holds a mix";
                     }
@@ -571,7 +567,7 @@ TEST(ReplaceDurability, KilledAtEachSystemCallInTurn)
                     }
                     // The call was never made an Nth time: the replace ran to its end.
                     if (status == 0) {
-                        EXPECT_TRUE(isWhole(bytes, after)) << what;
+                        EXPECT_TRUE(IsWhole(bytes, after)) << what;
                         break;
                     }
                     ++stops;
@@ -611,9 +607,7 @@ Kills KillReplaces(const fs::path& file, const std::string (&texts)[2], TempFile
     std::uniform_int_distribution<int> delay(0, kMaxDelayMicroseconds);
     const auto isOneOf = [&](const std::string& bytes, bool part) {
         for (const auto& text : texts) {
-            const bool padded = bytes.starts_with(text)
-                && bytes.find_first_not_of('\n', text.size()) == std::string::npos;
-            if (bytes == text || padded || (part && text.starts_with(bytes)))
+            if (IsWhole(bytes, text) || (part && text.starts_with(bytes)))
                 return true;
         }
         return false;
@@ -752,8 +746,8 @@ LongKills KillLongRewrites(const fs::path& file, const std::string& old, int rou
     // Orphans of this process come back to it, so that it can wait for a
     // write that outlives its killed parent.
     EXPECT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
-    const std::size_t firstChange = 11; // where kNewText's line feeds begin
-    EXPECT_NE(old[firstChange], '\n');
+    const std::size_t firstChange = 11; // where the line of spaces after kNewText begins
+    EXPECT_NE(old[firstChange], ' ');
     LongKills tally;
     for (int round = 0; round < rounds; ++round) {
         WriteBytes(file, old);
@@ -773,7 +767,7 @@ LongKills KillLongRewrites(const fs::path& file, const std::string& old, int rou
         char last = 0;
         const auto lastAt = static_cast<off_t>(old.size() - 1);
         for (;;) {
-            if (::pread(fd, &first, 1, firstChange) == 1 && first == '\n')
+            if (::pread(fd, &first, 1, firstChange) == 1 && first == ' ')
                 break;
             if (::waitpid(saver, nullptr, WNOHANG) == saver)
                 break;
@@ -785,12 +779,10 @@ LongKills KillLongRewrites(const fs::path& file, const std::string& old, int rou
         // The write that goes on without it.
         while (::waitpid(-1, nullptr, 0) > 0) { }
         ++tally.rounds;
-        if (first == '\n' && lastStillOld)
+        if (first == ' ' && lastStillOld)
             ++tally.duringTheWrite;
         const std::string bytes = ReadBytes(file);
-        const bool whole = bytes == old
-            || (bytes.starts_with(kNewText)
-                && bytes.find_first_not_of('\n', kNewText.size()) == std::string::npos);
+        const bool whole = bytes == old || IsWhole(bytes, kNewText);
         if (!whole)
             ++tally.torn;
         for (const auto& entry : fs::directory_iterator(file.parent_path())) {

@@ -158,7 +158,8 @@ DWORD TakeIdentity(HANDLE temp, const Identity& identity)
 
 } // namespace
 
-void ReplaceFileContents(const fs::path& path, std::string_view bytes)
+// Windows has no rewrite in place here, so no lines a reader takes to keep.
+void ReplaceFileContents(const fs::path& path, std::string_view bytes, std::size_t)
 {
     const fs::path target = ReplaceDetail::WritableTarget(path);
     const bool exists = GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES;

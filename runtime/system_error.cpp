@@ -1,10 +1,15 @@
 #include "runtime/system_error.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <exception>
+#include <memory>
 #include <new>
 #include <system_error>
+#include <typeinfo>
 #include <utility>
+
+#include <cxxabi.h>
 
 namespace {
 
@@ -18,6 +23,15 @@ template <typename Code> int Look(Table<Code> table, Code code, int otherwise = 
             return number;
     }
     return otherwise;
+}
+
+int ErrorNumberFromCode(const std::error_code& code, const std::filesystem::path& path)
+{
+    if (code.category() == std::generic_category())
+        return ErrorNumberFromErrno(code.value(), path);
+    if (code.category() == std::system_category())
+        return ErrorNumberFromSystemCode(code.value(), path);
+    return Err::Internal;
 }
 
 } // namespace
@@ -55,12 +69,31 @@ int CurrentErrorNumber()
     } catch (const std::bad_alloc&) {
         return Err::OutOfMemory;
     } catch (const std::filesystem::filesystem_error& e) {
-        return ErrorNumberFromErrno(e.code().value(), e.path1());
+        return ErrorNumberFromCode(e.code(), e.path1());
     } catch (const std::system_error& e) {
-        return ErrorNumberFromErrno(e.code().value(), {});
+        return ErrorNumberFromCode(e.code(), {});
     } catch (...) {
         return Err::Internal;
     }
+}
+
+std::string CurrentExceptionText()
+{
+    std::string text = "an exception of unknown type";
+    if (const std::type_info* type = abi::__cxa_current_exception_type()) {
+        int status = 0;
+        const std::unique_ptr<char, decltype(&std::free)> name(
+            abi::__cxa_demangle(type->name(), nullptr, nullptr, &status), &std::free);
+        text = status == 0 && name ? name.get() : type->name();
+    }
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        text += ": ";
+        text += e.what();
+    } catch (...) {
+    }
+    return text;
 }
 
 int ErrorNumberFromWindowsError(unsigned long code)

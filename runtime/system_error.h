@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 #include "runtime/error.h"
 
@@ -20,10 +21,23 @@ inline RuntimeError SystemError(int err, const std::filesystem::path& path)
 
 // The error number of the exception being handled, for the catch (...) that
 // keeps any failure from ending the program: a RuntimeError's own number;
-// Out of memory (7) for std::bad_alloc; a std::system_error's errno (a
-// std::filesystem_error's among them) as above; Internal error (51) for
-// anything else. Only inside a catch block.
+// Out of memory (7) for std::bad_alloc; for a std::system_error (a
+// std::filesystem_error's among them) its code by its category: an errno of
+// the generic category as above, the system category's code as the platform
+// has it (ErrorNumberFromSystemCode); Internal error (51) for any other
+// category (an iostream's failure) and for anything else. Only inside a
+// catch block.
 int CurrentErrorNumber();
+
+// The exception being handled in words, for a trace of a fault on standard
+// error: its type, and what() where it is a std::exception
+// ("std::logic_error: a fault"). Only inside a catch block.
+std::string CurrentExceptionText();
+
+// The error number for a code of std::system_category(): errno on POSIX
+// systems, a Windows system error code on Windows (system_error_posix.cpp,
+// system_error_windows.cpp).
+int ErrorNumberFromSystemCode(int code, const std::filesystem::path& path);
 
 // The error number for a Windows system error code (GetLastError's). A file
 // that another program holds open without sharing it is "file already open".

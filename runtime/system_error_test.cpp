@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <ios>
 #include <new>
 #include <stdexcept>
 #include <system_error>
@@ -87,6 +88,24 @@ TEST(CurrentErrorNumber, NamesEveryExceptionItMeets)
         { "a system error",
             [] { throw std::system_error(std::make_error_code(std::errc::no_space_on_device)); },
             Err::DiskFull },
+#ifdef _WIN32
+        // The system's own codes are GetLastError's, where 32 is a sharing
+        // violation; on POSIX systems, errno values.
+        { "a code of the system's", [] { throw std::system_error(32, std::system_category()); },
+            Err::FileAlreadyOpen },
+#else
+        { "a code of the system's", [] { throw std::system_error(ENOSPC, std::system_category()); },
+            Err::DiskFull },
+#endif
+        { "a stream's failure",
+            [] { throw std::ios_base::failure("x", std::make_error_code(std::io_errc::stream)); },
+            Err::Internal },
+        { "a file system error of a stream's category",
+            [&] {
+                throw std::filesystem::filesystem_error(
+                    "x", missing, std::make_error_code(std::io_errc::stream));
+            },
+            Err::Internal },
         { "a logic error", [] { throw std::logic_error("x"); }, Err::Internal },
         { "not even an exception", [] { throw 42; }, Err::Internal },
     };
@@ -98,5 +117,27 @@ TEST(CurrentErrorNumber, NamesEveryExceptionItMeets)
             number = CurrentErrorNumber();
         }
         EXPECT_EQ(number, c.number) << c.what;
+    }
+}
+
+// A fault's trace names the exception's type and what it says.
+TEST(CurrentExceptionText, NamesTheTypeAndWhatItSays)
+{
+    const struct {
+        std::function<void()> thrower;
+        const char* text;
+    } cases[] = {
+        { [] { throw std::logic_error("a fault"); }, "std::logic_error: a fault" },
+        { [] { throw RuntimeError(Err::DiskFull); }, "RuntimeError: Disk full" },
+        { [] { throw 42; }, "int" },
+    };
+    for (const auto& c : cases) {
+        std::string text;
+        try {
+            c.thrower();
+        } catch (...) {
+            text = CurrentExceptionText();
+        }
+        EXPECT_EQ(text, c.text);
     }
 }

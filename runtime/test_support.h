@@ -94,6 +94,26 @@ inline std::filesystem::path WriteBytes(const std::filesystem::path& file, std::
     return file;
 }
 
+// Whether bytes are text whole: alone, or as a rewrite in place leaves it
+// over a longer old file until it cuts the file, followed by one line of
+// spaces ended by a LF (after a LF of its own where text ends in none).
+inline bool IsWhole(std::string_view bytes, std::string_view text)
+{
+    if (!bytes.starts_with(text))
+        return false;
+    std::string_view rest = bytes.substr(text.size());
+    if (rest.empty())
+        return true;
+    if (!text.empty() && !text.ends_with('\n')) {
+        if (!rest.starts_with('\n'))
+            return false;
+        rest.remove_prefix(1);
+        if (rest.empty())
+            return true;
+    }
+    return rest.ends_with('\n') && rest.find_first_not_of(' ') == rest.size() - 1;
+}
+
 // How many entries folder holds.
 inline std::size_t EntryCount(const std::filesystem::path& folder)
 {

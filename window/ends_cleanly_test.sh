@@ -70,8 +70,8 @@ shows "INVALID FILE DETECTED!" >/dev/null || fail "a 1 GiB file got no message"
 ends_on HUP
 
 # A character file with a second hard link that has grown to 640 MiB since
-# it was loaded is saved in place: all of it becomes line feeds, then the file
-# is cut, with never more than the new bytes in memory.
+# it was loaded is saved in place: all of it becomes one line of spaces, then
+# the file is cut, with never more than the new bytes in memory.
 cp "$fixture" "$work/linked.mpc"
 ln "$work/linked.mpc" "$work/link.mpc"
 limited "$work/linked.mpc"

@@ -1,5 +1,6 @@
 #include "window/form1.h"
 
+#include <cstdio>
 #include <optional>
 #include <variant>
 
@@ -330,7 +331,9 @@ template <typename Handler> void Form1::guarded(Handler handler) noexcept
         handler();
     } catch (...) {
         // What no outcome words (memory running out, a fault of the
-        // program) gets a box all the same, and the window goes on.
+        // program) gets a box all the same, and the window goes on; what
+        // it was goes to standard error, so that a fault leaves a trace.
+        std::fprintf(stderr, "strevane: %s\n", CurrentExceptionText().c_str());
         const int error = CurrentErrorNumber();
         try {
             m_toolkit->showMessage(Messages::Failure(error));
@@ -458,7 +461,7 @@ bool Form1::saveLevels()
                               return false;
                           },
                           [this](const CharFile::Failed& failed) {
-                              m_toolkit->showMessage(Messages::SaveError(failed.error));
+                              m_toolkit->showMessage(Messages::SaveFailed(failed));
                               return false;
                           },
                       },

@@ -420,7 +420,8 @@ TEST_F(Form1Test, WebsiteShowsTheOpenersFailure)
 }
 
 // A failure that no outcome words, thrown out of a handler's work or out of
-// the registry lookup at start, gets a box; the window goes on.
+// the registry lookup at start, gets a box; the window goes on, and what was
+// thrown is on standard error.
 TEST_F(Form1Test, AFailureNothingWordsGetsABoxAndTheWindowGoesOn)
 {
     DesktopServices failing = services();
@@ -428,9 +429,13 @@ TEST_F(Form1Test, AFailureNothingWordsGetsABoxAndTheWindowGoesOn)
     failing.openWebPage = [](const std::string&, QObject*, const DesktopServices::Report&) {
         throw std::logic_error("a fault");
     };
+    ::testing::internal::CaptureStderr();
     Form1 form(m_toolkit, failing);
     EXPECT_EQ(form.Dir, QStringLiteral("\\Player"));
     MenuItem(form, "Web")->trigger();
+    const std::string trace = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(trace.find("strevane: std::bad_alloc: std::bad_alloc\n"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("strevane: std::logic_error: a fault\n"), std::string::npos) << trace;
     ASSERT_EQ(m_toolkit.boxes.size(), 2u);
     EXPECT_EQ(m_toolkit.boxes[0].prompt, QStringLiteral("Out of memory"));
     EXPECT_EQ(m_toolkit.boxes[1].prompt, QStringLiteral("Internal error"));

@@ -2,6 +2,7 @@
 
 #include "charfile/layout.h"
 #include "charfile/snapshot.h"
+#include "runtime/replace_file.h"
 #include "runtime/text.h"
 #include "window/toolkit.h"
 
@@ -52,6 +53,29 @@ QString Reason(const CharFile::Rejected& rejected, const QString& fileName)
             .arg(row.line + 1)
             .arg(row.highest);
     }
+    case Rejection::KeepsChanging:
+        return fileName
+            + QStringLiteral(" kept changing while it was read: another program is writing it.");
+    }
+    return {};
+}
+
+// What a save that failed once it had begun writing left in the file.
+QString WhatTheFileHolds(const CharFile::Failed& failed)
+{
+    if (failed.noWriter)
+        return QStringLiteral("No process could be started to write the change safely, so the "
+                              "file is as it was.");
+    switch (failed.left) {
+    case FileLeft::AsItWas:
+        break;
+    case FileLeft::OldOrNew:
+        return QStringLiteral("The file holds either its old levels or the new ones, never a mix; "
+                              "open it again to see which.");
+    case FileLeft::NewNotOnDisk:
+        return QStringLiteral("The file holds the new levels, but they may not be on the disk.");
+    case FileLeft::Mixed:
+        return QStringLiteral("The file may hold a mix of its old levels and the new ones.");
     }
     return {};
 }
@@ -84,11 +108,38 @@ Message SaveError(std::optional<int> error)
 
 Message SaveRefused(const CharFile::Refused& refused, const QString& fileName)
 {
-    Message message = SaveError(refused.error);
-    if (refused.longLine)
-        message.prompt += u'\r' + LineTooLong(*refused.longLine);
-    else if (refused.error == Err::Overflow)
-        message.prompt += u'\r' + TooManyLines(fileName);
+    using CharFile::Rejection;
+    const CharFile::Rejected& rejected = refused.rejected;
+    const auto because = [&](Message message) {
+        message.prompt += u'\r' + Reason(rejected, fileName);
+        return message;
+    };
+    switch (rejected.why) {
+    case Rejection::NotVersion1:
+    case Rejection::Empty:
+        break;
+    case Rejection::Unreadable:
+        // Only a file of more than 32,767 lines stops a read with an overflow.
+        if (rejected.error == Err::Overflow)
+            return because(SaveError(rejected.error));
+        return SaveError(rejected.error);
+    case Rejection::NotRegularFile:
+        return SaveError(Err::PathFileAccess);
+    case Rejection::RowHoldsNoLevel:
+        return because(SaveError(std::nullopt));
+    case Rejection::LineTooLong:
+        return because(SaveError(Err::Overflow));
+    case Rejection::KeepsChanging:
+        return because(SaveError(Err::PathFileAccess));
+    }
+    return SaveError(std::nullopt);
+}
+
+Message SaveFailed(const CharFile::Failed& failed)
+{
+    Message message = SaveError(failed.error);
+    if (const QString holds = WhatTheFileHolds(failed); !holds.isEmpty())
+        message.prompt += u'\r' + holds;
     return message;
 }
 

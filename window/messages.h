@@ -33,9 +33,18 @@ Message Line21(const std::string& text);
 // description for every other number.
 Message SaveError(std::optional<int> error);
 
-// SaveError for a save refused, and after a CR why, where a line is too
-// long or fileName has more than 32,767 lines.
+// SaveError for a save refused: "Error - Invalid MPC File" for a file that
+// is no character file any more (its first line, or the file empty), and
+// after a CR which row holds no level; the error of a file that cannot be
+// read (after a CR, for fileName's more than 32,767 lines, that it has
+// them), 75 for one that is no regular file; 6 for a line too long and 75
+// for a file that kept changing, each with the reason after a CR, as
+// InvalidFile words it for fileName.
 Message SaveRefused(const CharFile::Refused& refused, const QString& fileName);
+
+// SaveError for a write that failed, and after a CR what the file holds,
+// where it is not as it was, or that nothing could be written safely.
+Message SaveFailed(const CharFile::Failed& failed);
 
 // The opener's failure: its description, a warning icon and "Error". For
 // error 53 a second line says that no web browser or opener was found and

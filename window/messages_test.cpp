@@ -37,6 +37,10 @@ TEST(Messages, InvalidFileSaysWhyAfterACr)
             QStringLiteral("Force Jump (line 9) holds no level from 0 to 4.") },
         { { Rejection::RowHoldsNoLevel, 0, 15 },
             QStringLiteral("Force Deadlysight (line 22) holds no level from 0 to 4.") },
+        { { Rejection::KeepsChanging },
+            name
+                + QStringLiteral(
+                    " kept changing while it was read: another program is writing it.") },
     };
     for (const auto& c : cases) {
         const Message message = Messages::InvalidFile(c.rejected, name);
@@ -71,16 +75,64 @@ TEST(Messages, SaveErrorPrefixDependsOnTheCause)
     }
 }
 
-TEST(Messages, SaveRefusedNamesALineTooLongOrTooManyLines)
+// A save refused says why as a load would, where the first words do not.
+TEST(Messages, SaveRefusedSaysWhy)
 {
     const QString name = QStringLiteral("kyle.mpc");
-    EXPECT_EQ(Messages::SaveRefused({ Err::Overflow, 3 }, name).prompt,
-        QStringLiteral("Unknown Error - Overflow\rLine 4 is too long (over 64 KiB)."));
-    EXPECT_EQ(Messages::SaveRefused({ Err::Overflow, {} }, name).prompt,
-        QStringLiteral("Unknown Error - Overflow\rkyle.mpc has more than 32,767 lines."));
-    EXPECT_EQ(Messages::SaveRefused({ Err::FileNotFound, {} }, name).prompt,
-        QStringLiteral("Unknown Error - File not found"));
-    EXPECT_EQ(Messages::SaveRefused({}, name).title, QStringLiteral("Error Saving"));
+    const struct {
+        Rejected rejected;
+        const char* prompt;
+    } cases[] = {
+        { { Rejection::NotVersion1 }, "Error - Invalid MPC File" },
+        { { Rejection::Empty }, "Error - Invalid MPC File" },
+        { { Rejection::RowHoldsNoLevel, 0, 2 },
+            "Error - Invalid MPC File\rForce Jump (line 9) holds no level from 0 to 4." },
+        { { Rejection::Unreadable, Err::FileNotFound }, "Unknown Error - File not found" },
+        { { Rejection::Unreadable, Err::PathNotFound }, "Error - Path not found" },
+        { { Rejection::Unreadable, Err::Overflow },
+            "Unknown Error - Overflow\rkyle.mpc has more than 32,767 lines." },
+        { { Rejection::NotRegularFile }, "Unknown Error - Path/File access error" },
+        { { .why = Rejection::LineTooLong, .line = 3 },
+            "Unknown Error - Overflow\rLine 4 is too long (over 64 KiB)." },
+        { { Rejection::KeepsChanging },
+            "Unknown Error - Path/File access error\rkyle.mpc kept changing while it was read: "
+            "another program is writing it." },
+    };
+    for (const auto& c : cases) {
+        const Message message = Messages::SaveRefused({ c.rejected }, name);
+        EXPECT_EQ(message.prompt, QString::fromLatin1(c.prompt)) << c.prompt;
+        EXPECT_EQ(message.style, 48) << c.prompt;
+        EXPECT_EQ(message.title, QStringLiteral("Error Saving")) << c.prompt;
+    }
+}
+
+// A failed write says what the file holds wherever it is not as it was.
+TEST(Messages, SaveFailedSaysWhatTheFileHolds)
+{
+    const struct {
+        CharFile::Failed failed;
+        const char* prompt;
+    } cases[] = {
+        { { Err::DiskFull }, "Unknown Error - Disk full" },
+        { { Err::DeviceIO, FileLeft::OldOrNew },
+            "Unknown Error - Device I/O error\rThe file holds either its old levels or the new "
+            "ones, never a mix; open it again to see which." },
+        { { Err::DeviceIO, FileLeft::NewNotOnDisk },
+            "Unknown Error - Device I/O error\rThe file holds the new levels, but they may not "
+            "be on the disk." },
+        { { Err::DeviceIO, FileLeft::Mixed },
+            "Unknown Error - Device I/O error\rThe file may hold a mix of its old levels and the "
+            "new ones." },
+        { { Err::PathFileAccess, FileLeft::AsItWas, true },
+            "Unknown Error - Path/File access error\rNo process could be started to write the "
+            "change safely, so the file is as it was." },
+    };
+    for (const auto& c : cases) {
+        const Message message = Messages::SaveFailed(c.failed);
+        EXPECT_EQ(message.prompt, QString::fromLatin1(c.prompt)) << c.prompt;
+        EXPECT_EQ(message.style, 48) << c.prompt;
+        EXPECT_EQ(message.title, QStringLiteral("Error Saving")) << c.prompt;
+    }
 }
 
 // Windows says "Don't Save" before either; a theme whose word names closing

@@ -95,14 +95,15 @@ left=$(cd "$work" && find $watched -mindepth 1 | sort)
 [ -z "$left" ] || fail "files were left behind: $left"
 # Made or written: opened for writing or creation, made, renamed, linked,
 # removed, changed. The save works in the character file's folder, also
-# through a handle on it; the stand-in xdg-open writes its record; /dev/null
-# and the terminal are no files.
+# through a handle on it, where it names its new file by that file's own
+# handle; the stand-in xdg-open writes its record; /dev/null and the terminal
+# are no files.
 folder_fds=$(sed -nE "s|^[0-9]+ openat\(AT_FDCWD, \"$work/game\", .*O_DIRECTORY.*\) = ([0-9]+)\$|\1|p" \
     "$work/calls" | sort -u | tr '\n' '|')
 written=$(grep -E 'O_WRONLY|O_RDWR|O_CREAT|O_TMPFILE|(mkdir|rename|link|unlink|truncate|chmod)[a-z0-9]*\(' \
     "$work/calls" | grep -v ' = -1 ' |
     grep -vE "\"($work/game/[^\"]*|$XDG_OPEN_RECORD|/dev/null|/dev/tty|/dev/pts/[0-9]+)\"" |
-    grep -vE "^[0-9]+ [a-z0-9]+\((${folder_fds}AT_FDCWD, \"/proc/self/fd/[0-9]+\", )?(${folder_fds%|}), " || true)
+    grep -vE "^[0-9]+ [a-z0-9]+\((${folder_fds}AT_FDCWD, \"/proc/self/fd/[0-9]+\", |[0-9]+, \"\", )?(${folder_fds%|}), " || true)
 [ -z "$written" ] || fail "files were written outside the character file's folder:
 $written"
 echo "ok: open, save, About, Website and quit left every folder empty and wrote only in $work/game"
