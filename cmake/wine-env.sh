@@ -1,6 +1,8 @@
 # The environment every Windows program of the tests runs in under Wine,
 # sourced by the scripts that start Wine, with $prefix set to the prefix and
-# $wine64 to Wine; and new_prefix, which makes the prefix afresh.
+# $wine64 to Wine; run_wine, which starts a program there; end_prefix,
+# which ends every program there; and new_prefix, which makes the prefix
+# afresh.
 # shellcheck shell=sh
 # shellcheck disable=SC2154 # $prefix and $wine64 are the sourcing script's
 export WINEPREFIX="$prefix" WINEARCH=win64 WINEDEBUG=-all
@@ -57,13 +59,30 @@ run_wine() {
     return "$status"
 }
 
+# Ends the prefix's server, and with it every program of the prefix; then
+# any of Wine's processes of the prefix that is left, such as a program
+# that was starting as the server ended, which would wait for its server
+# for ever.
+end_prefix() {
+    "$wineserver" -k 2>/dev/null || true
+    for process in /proc/[0-9]*; do
+        case $(readlink "$process/exe" 2>/dev/null) in
+            "$(dirname "$wine64")"/*)
+                if tr '\0' '\n' <"$process/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$prefix"; then
+                    kill -9 "${process#/proc/}" 2>/dev/null || true
+                fi
+                ;;
+        esac
+    done
+}
+
 # Stops the prefix's server and makes the prefix afresh, with Wine's own
 # fonts (package fonts-wine) in C:\Windows\Fonts, where Qt's offscreen
 # platform and Wine both find them. What Wine says meanwhile (the prefix it
 # made, the 32-bit rundll32.exe that a 64-bit Wine lacks: "c0000135") is
 # shown only if it fails.
 new_prefix() {
-    "$wineserver" -k 2>/dev/null || true
+    end_prefix
     rm -rf "$prefix"
     mkdir -p "$TMPDIR"
     if ! "$wine64" wineboot -i >"$TMPDIR/wineboot.log" 2>&1; then

@@ -19,7 +19,7 @@ case $1 in
         new_prefix
         ;;
     --remove)
-        "$wineserver" -k 2>/dev/null || true
+        end_prefix
         rm -rf "$prefix"
         ;;
     *)

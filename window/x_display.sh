@@ -43,7 +43,7 @@ wine_display_test() {
     trap end_wine_display_test EXIT
 }
 end_wine_display_test() {
-    "$wineserver" -k 2>/dev/null || true
+    end_prefix
     stop_display
     rm -rf "$work"
 }
