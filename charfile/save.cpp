@@ -29,8 +29,8 @@ SaveOutcome Save(const std::filesystem::path& file, const Levels& levels, std::s
             return Refused { *rejected };
         Saved saved { ComposeText(now, levels, lineEnd) };
         // The last moment a stop keeps the file as it was.
-        if (stop && stop->requested())
-            throw ReadCancelled();
+        if (stop)
+            stop->commit();
         SaveString(file, saved.text);
         return saved;
     } catch (const ReadCancelled&) {

@@ -124,6 +124,24 @@ TEST(LineReader, AStopEndsTheReadAtTheNextBlock)
     EXPECT_EQ(stopped.bytes(), 0u);
 }
 
+// Work that commits is stopped by a stop asked for before, and by none
+// after: a save that has begun to write finishes.
+TEST(ReadStop, AStopIsTakenOnlyBeforeTheWorkCommits)
+{
+    ReadStop before;
+    before.request();
+    EXPECT_THROW(before.commit(), ReadCancelled);
+    EXPECT_TRUE(before.requested());
+    EXPECT_FALSE(before.committed());
+
+    ReadStop after;
+    after.commit();
+    after.request();
+    EXPECT_FALSE(after.requested());
+    EXPECT_TRUE(after.committed());
+    EXPECT_NO_THROW(after.beforeBlock());
+}
+
 TEST(LineReader, OnlyARegularFileIsOpened)
 {
     TempFolder folder;

@@ -2,8 +2,11 @@
 // asks its ReadStop before each block it reads (LineCaps::stop,
 // runtime/line_reader.h): once request() has been called the read ends
 // there with ReadCancelled, and a read that is not stopped goes exactly as
-// without one. A ReadStop may carry a ReadPace, which each block waits for
-// first; the program gives none, so its reads go as fast as the file comes.
+// without one. Work that goes on to change a file (a save) commits first:
+// a stop asked for before then ends it, and one asked for after it is not
+// taken, so that the work runs to its end. A ReadStop may carry a ReadPace,
+// which each block waits for first; the program gives none, so its reads go
+// as fast as the file comes.
 #pragma once
 
 #include <atomic>
@@ -36,9 +39,25 @@ public:
     ReadStop(const ReadStop&) = delete;
     ReadStop& operator=(const ReadStop&) = delete;
 
-    // From any thread.
-    void request() { m_requested.store(true, std::memory_order_relaxed); }
-    bool requested() const { return m_requested.load(std::memory_order_relaxed); }
+    // From any thread: asks the work to stop, unless it has committed.
+    void request()
+    {
+        State running = State::Running;
+        m_state.compare_exchange_strong(running, State::Requested, std::memory_order_relaxed);
+    }
+    bool requested() const { return m_state.load(std::memory_order_relaxed) == State::Requested; }
+
+    // From the work, before it changes anything: ReadCancelled when a stop
+    // has been asked for, else no stop is taken from now on. The work's
+    // side, which it reaches through the const ReadStop it is handed.
+    void commit() const
+    {
+        State running = State::Running;
+        if (!m_state.compare_exchange_strong(running, State::Committed, std::memory_order_relaxed))
+            throw ReadCancelled();
+    }
+    // Whether the work has committed, and can no longer be stopped.
+    bool committed() const { return m_state.load(std::memory_order_relaxed) == State::Committed; }
 
     // Before each block: waits for the pace, then ends the read once a stop
     // has been asked for.
@@ -51,6 +70,8 @@ public:
     }
 
 private:
+    enum class State { Running, Requested, Committed };
+
     const ReadPace* m_pace;
-    std::atomic<bool> m_requested = false;
+    mutable std::atomic<State> m_state = State::Running;
 };

@@ -8,6 +8,7 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
@@ -125,6 +126,17 @@ bool OffThread::runWork(const QString& label, const std::function<void(const Rea
     // millisecond. Not modal: the input held covers the window, and a modal
     // box would keep the window's close box from being heard.
     std::unique_ptr<QProgressDialog> progress;
+    // Once a save has begun to write, Cancel could no longer keep the file
+    // as it was: it is disabled.
+    QTimer watchCommit;
+    const auto disableCancelOnceCommitted = [&] {
+        if (!stop.committed())
+            return;
+        watchCommit.stop();
+        if (auto* cancel = progress->findChild<QPushButton*>())
+            cancel->setEnabled(false);
+    };
+    QObject::connect(&watchCommit, &QTimer::timeout, disableCancelOnceCommitted);
     QTimer showProgress;
     showProgress.setSingleShot(true);
     QObject::connect(&showProgress, &QTimer::timeout, [&] {
@@ -136,6 +148,8 @@ bool OffThread::runWork(const QString& label, const std::function<void(const Rea
         progress->setMinimumDuration(0);
         QObject::connect(progress.get(), &QProgressDialog::canceled, [&stop] { stop.request(); });
         progress->show();
+        watchCommit.start(20);
+        disableCancelOnceCommitted();
     });
 
     QEventLoop loop;

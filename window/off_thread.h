@@ -8,9 +8,9 @@
 //
 // A read stops through the ReadStop handed to the work, which the readers
 // below ask before each block (LineCaps::stop, runtime/line_reader.h); a save
-// asks it for the last time before it writes, so a save that has begun
-// writing always finishes. No call here ever waits for a read it has not
-// asked to stop.
+// commits to it before it writes, so a save that has begun writing always
+// finishes, and the progress box's Cancel is disabled from then on. No call
+// here ever waits for a read it has not asked to stop.
 #pragma once
 
 #include <functional>

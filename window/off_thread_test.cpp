@@ -93,6 +93,32 @@ TEST_F(OffThreadTest, CancelStopsTheWorkAndInputIsHeld)
     EXPECT_EQ(m_clicks, 1);
 }
 
+// Once the work has committed (a save that has begun to write), the box's
+// Cancel is disabled, and neither it nor the close key stops the work: it
+// gives its outcome, and the window closes after it.
+TEST_F(OffThreadTest, WorkThatHasCommittedRunsToItsEnd)
+{
+    std::atomic<bool> release = false;
+    bool cancelDisabled = false;
+    whenTheBoxShows(m_window, [&](QProgressDialog* progress) {
+        auto* cancel = progress->findChild<QPushButton*>();
+        cancelDisabled = WaitFor([&] { return !cancel->isEnabled(); });
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        QTest::keyClick(m_button, Qt::Key_Q, Qt::ControlModifier);
+        release = true;
+    });
+    const auto result = m_reads.run(QStringLiteral("Saving"), [&](const ReadStop* stop) {
+        stop->commit();
+        while (!release)
+            std::this_thread::sleep_for(1ms);
+        return 7;
+    });
+    EXPECT_TRUE(cancelDisabled) << "Cancel stayed enabled once the work had committed";
+    EXPECT_EQ(result.outcome, 7);
+    EXPECT_FALSE(result.cancelled);
+    EXPECT_TRUE(WaitFor([&] { return !m_window.isVisible(); })) << "the close key was lost";
+}
+
 // The close box and the close key stop the work, and the window closes once
 // the caller has had the result.
 TEST_F(OffThreadTest, CloseStopsTheWorkThenClosesTheWindow)
