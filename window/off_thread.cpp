@@ -126,6 +126,7 @@ bool OffThread::runWork(const QString& label, const std::function<void(const Rea
     // millisecond. Not modal: the input held covers the window, and a modal
     // box would keep the window's close box from being heard.
     std::unique_ptr<QProgressDialog> progress;
+    bool windowHadTheKeys = false;
     // Once a save has begun to write, Cancel could no longer keep the file
     // as it was: it is disabled.
     QTimer watchCommit;
@@ -147,6 +148,7 @@ bool OffThread::runWork(const QString& label, const std::function<void(const Rea
         progress->setWindowModality(Qt::NonModal);
         progress->setMinimumDuration(0);
         QObject::connect(progress.get(), &QProgressDialog::canceled, [&stop] { stop.request(); });
+        windowHadTheKeys = m_window->isActiveWindow();
         progress->show();
         watchCommit.start(20);
         disableCancelOnceCommitted();
@@ -175,11 +177,13 @@ bool OffThread::runWork(const QString& label, const std::function<void(const Rea
     m_stop = nullptr;
     m_thread = nullptr;
     // The progress box took the keys when it showed; the window gets them
-    // back, which not every window system does by itself.
+    // back, which not every window system does by itself. Asked for after
+    // the box has gone, also where the box's own taking of the keys is
+    // still to come: the window's comes after it.
     if (progress) {
-        const bool hadTheKeys = progress->isActiveWindow();
+        const bool giveBack = windowHadTheKeys || progress->isActiveWindow();
         progress.reset();
-        if (hadTheKeys)
+        if (giveBack)
             m_window->activateWindow();
     }
 
