@@ -150,7 +150,7 @@ bool OffThread::runWork(const QString& label, const std::function<void(const Rea
         QObject::connect(progress.get(), &QProgressDialog::canceled, [&stop] { stop.request(); });
         windowHadTheKeys = m_window->isActiveWindow();
         progress->show();
-        watchCommit.start(20);
+        watchCommit.start(50);
         disableCancelOnceCommitted();
     });
 

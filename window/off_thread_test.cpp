@@ -25,11 +25,19 @@ using namespace std::chrono_literals;
 
 const QKeySequence kCloseKey(Qt::CTRL | Qt::Key_Q);
 
-// Work that reads until it is stopped, as a reader does between blocks.
+// Work that reads until it is stopped, as a reader does between blocks. A
+// stop that does not come within the longest wait fails the test, rather
+// than holding it up for ever.
 int UntilStopped(const ReadStop* stop)
 {
-    while (!stop->requested())
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLongestWaitMs);
+    while (!stop->requested()) {
+        if (std::chrono::steady_clock::now() > end) {
+            ADD_FAILURE() << "the work was never stopped";
+            return 0;
+        }
         std::this_thread::sleep_for(1ms);
+    }
     throw ReadCancelled();
 }
 
