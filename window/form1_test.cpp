@@ -525,7 +525,7 @@ TEST_F(Form1Test, EachWayToQuitEndsTheProgram)
         form.force(3)->setValue(2);
         QTimer::singleShot(0, &form, [&] { way.quit(form); });
         // Gone with the form, so that it cannot end a later event loop.
-        QTimer::singleShot(kLongestWaitMs, &form, [] { QApplication::exit(1); });
+        QTimer::singleShot(kLongestWaitMs, Qt::PreciseTimer, &form, [] { QApplication::exit(1); });
         EXPECT_EQ(QApplication::exec(), 0) << way.what;
         EXPECT_FALSE(form.isVisible()) << way.what;
         EXPECT_TRUE(m_toolkit.questions.empty()) << way.what;

@@ -124,6 +124,7 @@ public:
     {
         m_form.centralWidget()->installEventFilter(this);
         QCoreApplication::instance()->installEventFilter(this);
+        m_tick.setTimerType(Qt::PreciseTimer);
         m_tick.setInterval(20);
         connect(&m_tick, &QTimer::timeout, this, &ReadWatch::tick);
         m_clock.start();
@@ -283,6 +284,7 @@ public:
     Meddling(Form1& form, const fs::path& other)
     {
         m_drop.setUrls({ QUrl::fromLocalFile(FromPath(other)) });
+        m_timer.setTimerType(Qt::PreciseTimer);
         m_timer.setInterval(50);
         QObject::connect(&m_timer, &QTimer::timeout, [this, &form] {
             ++tries;
@@ -450,7 +452,7 @@ TEST_F(LongReadTest, CloseEndsTheReadThenTheWindow)
         ReadWatch watching(m_form, c.waitForTheBox ? std::function(act) : nullptr);
         watch = &watching;
         if (!c.waitForTheBox)
-            QTimer::singleShot(100, [&] { act(nullptr); });
+            QTimer::singleShot(100, Qt::PreciseTimer, [&] { act(nullptr); });
         open(m_longFile);
         watching.finish();
         watching.report(c.what);
@@ -483,7 +485,7 @@ TEST_F(LongReadTest, TheProgramsEndStopsTheRead)
             open(m_longFile);
             returned = watching.now();
         });
-        QTimer::singleShot(300, [&] {
+        QTimer::singleShot(300, Qt::PreciseTimer, [&] {
             watching.actedAt = watching.now();
             if (stoppedFirst)
                 m_form.endSession();

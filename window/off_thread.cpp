@@ -125,11 +125,17 @@ bool OffThread::runWork(const QString& label, const std::function<void(const Rea
     // Made only for a read that outlasts kProgressAfterMs, as most take a
     // millisecond. Not modal: the input held covers the window, and a modal
     // box would keep the window's close box from being heard.
+    // Their timers are precise ones, which a Windows Qt gives the system's
+    // multimedia timer, whose calls come as posted events: a window system
+    // timer (WM_TIMER) can be held back for good, on a loaded machine, by
+    // the posted events of another fast timer (the progress bar's busy
+    // animation is one).
     std::unique_ptr<QProgressDialog> progress;
     bool windowHadTheKeys = false;
     // Once a save has begun to write, Cancel could no longer keep the file
     // as it was: it is disabled.
     QTimer watchCommit;
+    watchCommit.setTimerType(Qt::PreciseTimer);
     const auto disableCancelOnceCommitted = [&] {
         if (!stop.committed())
             return;
@@ -140,6 +146,7 @@ bool OffThread::runWork(const QString& label, const std::function<void(const Rea
     QObject::connect(&watchCommit, &QTimer::timeout, disableCancelOnceCommitted);
     QTimer showProgress;
     showProgress.setSingleShot(true);
+    showProgress.setTimerType(Qt::PreciseTimer);
     QObject::connect(&showProgress, &QTimer::timeout, [&] {
         progress
             = std::make_unique<QProgressDialog>(label, QStringLiteral("Cancel"), 0, 0, m_window);

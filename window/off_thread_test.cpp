@@ -41,6 +41,34 @@ int UntilStopped(const ReadStop* stop)
     throw ReadCancelled();
 }
 
+// Watches for the progress box of window, once, and hands it to act.
+class BoxWatch : public QObject {
+public:
+    BoxWatch(QWidget& window, std::function<void(QProgressDialog*)> act)
+        : QObject(&window)
+        , m_act(std::move(act))
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* progress = qobject_cast<QProgressDialog*>(watched);
+        if (progress && event->type() == QEvent::Show) {
+            QCoreApplication::instance()->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this, progress] {
+                m_act(progress);
+                deleteLater();
+            });
+        }
+        return false;
+    }
+
+private:
+    std::function<void(QProgressDialog*)> m_act;
+};
+
 class OffThreadTest : public ::testing::Test {
 protected:
     OffThreadTest()
@@ -54,18 +82,12 @@ protected:
     }
     ~OffThreadTest() override { QApplication::setQuitOnLastWindowClosed(true); }
 
-    // Calls act with the progress box once it shows.
+    // Calls act with the progress box once it shows, from the event loop's
+    // next turn after the box's Show event: a posted call, which no timer of
+    // the window system can hold back.
     static void whenTheBoxShows(QWidget& window, std::function<void(QProgressDialog*)> act)
     {
-        auto* poll = new QTimer(&window);
-        QObject::connect(poll, &QTimer::timeout, [poll, &window, act = std::move(act)] {
-            auto* progress = window.findChild<QProgressDialog*>();
-            if (progress && progress->isVisible()) {
-                poll->deleteLater();
-                act(progress);
-            }
-        });
-        poll->start(10);
+        new BoxWatch(window, std::move(act));
     }
 
     QWidget m_window;
@@ -134,7 +156,7 @@ TEST_F(OffThreadTest, CloseStopsTheWorkThenClosesTheWindow)
     for (const bool byKey : { false, true }) {
         SCOPED_TRACE(byKey ? "the close key" : "the close box");
         m_window.show();
-        QTimer::singleShot(50, [&] {
+        QTimer::singleShot(50, Qt::PreciseTimer, [&] {
             if (byKey)
                 QTest::keyClick(m_button, Qt::Key_Q, Qt::ControlModifier);
             else
@@ -184,7 +206,7 @@ TEST_F(OffThreadTest, TheProgramsEndStopsTheWork)
                                 })
                             .cancelled;
         });
-        QTimer::singleShot(50, [&] {
+        QTimer::singleShot(50, Qt::PreciseTimer, [&] {
             if (finishFirst) {
                 m_reads.finish();
                 EXPECT_TRUE(ended);

@@ -28,6 +28,10 @@ public:
     explicit ModalAnswer(std::function<void(QWidget*)> answer, int timeoutMs = kLongestWaitMs)
         : m_answer(std::move(answer))
     {
+        // Precise, as a Windows Qt's ordinary timers can be held back for
+        // good on a loaded machine (see window/off_thread.cpp).
+        m_poll.setTimerType(Qt::PreciseTimer);
+        m_guard.setTimerType(Qt::PreciseTimer);
         m_poll.setInterval(5);
         QObject::connect(&m_poll, &QTimer::timeout, [this] {
             QWidget* modal = QApplication::activeModalWidget();
