@@ -16,10 +16,12 @@ fail() {
     exit 1
 }
 # A Windows command's output without its CRs, and its exit status; what it
-# says on its error output is kept in $work/wine.err.
+# says on its error output, and a status other than 0, are kept in
+# $work/wine.err.
 wine() {
     status=0
     run_wine "$@" >"$work/wine.out" 2>>"$work/wine.err" || status=$?
+    [ "$status" -eq 0 ] || echo "$* ended with status $status" >>"$work/wine.err"
     tr -d '\r' <"$work/wine.out"
     return "$status"
 }
