@@ -741,6 +741,8 @@ struct LongKills {
     int torn = 0;
 };
 
+// At least rounds kills, and more until one has come during the write, as a
+// loaded machine may let the write end before the kill; 50 at most.
 LongKills KillLongRewrites(const fs::path& file, const std::string& old, int rounds)
 {
     // Orphans of this process come back to it, so that it can wait for a
@@ -749,7 +751,9 @@ LongKills KillLongRewrites(const fs::path& file, const std::string& old, int rou
     const std::size_t firstChange = 11; // where the line of spaces after kNewText begins
     EXPECT_NE(old[firstChange], ' ');
     LongKills tally;
-    for (int round = 0; round < rounds; ++round) {
+    constexpr int kMostRounds = 50;
+    for (int round = 0; round < kMostRounds && (round < rounds || tally.duringTheWrite == 0);
+         ++round) {
         WriteBytes(file, old);
         std::fflush(nullptr);
         const pid_t saver = ::fork();

@@ -248,6 +248,9 @@ struct KilledWriters {
     int notNew = 0;
 };
 
+// At least rounds rounds, and more until one writer has been stopped during
+// its write, as a loaded machine may let the writer finish before it is
+// looked at; 50 rounds at most.
 KilledWriters KillWriters(const fs::path& file, bool bySession, int rounds)
 {
     // A user who has just become another may look at the processes it
@@ -257,7 +260,9 @@ KilledWriters KillWriters(const fs::path& file, bool bySession, int rounds)
     const auto turn = static_cast<off_t>(kHead.size());
     const auto lastChange = static_cast<off_t>(old.size() - 2);
     KilledWriters tally;
-    for (int round = 0; round < rounds; ++round) {
+    constexpr int kMostRounds = 50;
+    for (int round = 0; round < kMostRounds && (round < rounds || tally.duringTheWrite == 0);
+         ++round) {
         WriteBytes(file, old);
         Saver saver(file, kNewText);
         const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
