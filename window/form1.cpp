@@ -4,6 +4,7 @@
 #include <optional>
 #include <variant>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -17,6 +18,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcutEvent>
 #include <QSlider>
 #include <QStyle>
 #include <QToolTip>
@@ -34,6 +36,25 @@
 #include "window/version.h"
 
 namespace {
+
+// A button's key clicks it at once. Qt's own answer to the key is an
+// animated click that comes 100 ms later from a timer, which a loaded
+// Windows machine can hold back for good (window/off_thread.cpp).
+class ClickAtOnce : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* button = qobject_cast<QAbstractButton*>(watched);
+        if (!button || event->type() != QEvent::Shortcut
+            || static_cast<QShortcutEvent*>(event)->isAmbiguous())
+            return false;
+        button->click();
+        return true;
+    }
+};
 
 // Positions and sizes are kept in twips, 15 to a pixel at 96 dpi; Qt scales
 // the pixels on denser screens.
@@ -280,6 +301,9 @@ void Form1::buildControls()
     m_command2->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     m_command2->setToolTip(m_command2->shortcut().toString(QKeySequence::NativeText));
     connect(m_command2, &QPushButton::clicked, this, &Form1::Command2_Click);
+    auto* clickAtOnce = new ClickAtOnce(this);
+    m_command1->installEventFilter(clickAtOnce);
+    m_command2->installEventFilter(clickAtOnce);
 
     m_weirdchar = new TextField(QStringLiteral("\n"), client);
     m_weirdchar->setObjectName(QStringLiteral("Weirdchar"));

@@ -371,9 +371,9 @@ TEST_F(EditorTest, CtrlOOpensAndCtrlSSavesOnlyWhenSaveMay)
     const fs::path file = WriteBytes(m_folder / "kyle.mpc", Fixture("kyle-crlf.mpc"));
     const std::string before = ReadBytes(file);
 
+    // Taken, the key would have pressed Save at once, whose save of no file
+    // shows a box.
     QTest::keyClick(&m_form, Qt::Key_S, Qt::ControlModifier);
-    // Taken, the key would have pressed the button down at once.
-    EXPECT_FALSE(m_form.command2()->isDown());
     EXPECT_TRUE(m_toolkit.boxes.empty());
 
     m_toolkit.replies.push_back(FromPath(file));

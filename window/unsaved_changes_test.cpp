@@ -225,7 +225,6 @@ TEST_F(UnsavedChangesTest, OpeningAnotherFileAsksFirst)
             m_toolkit.answers.push_back(answer);
             m_toolkit.replies.push_back(FromPath(m_other));
             way.open(m_form);
-            // A button's key clicks it after a moment.
             ASSERT_TRUE(WaitFor([&] {
                 return !m_toolkit.questions.empty()
                     && (cancelled || m_form.currentFile() == FromPath(m_other));
